@@ -1,0 +1,74 @@
+# The host build: the core linked with the simulated platform, for tests, the
+# command-line tool, benchmarks and fuzzing.
+find_package(GTest REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+include(GoogleTest)
+enable_testing()
+
+add_library(hpcpad_core STATIC ${HPCPAD_CORE_SOURCES})
+target_include_directories(hpcpad_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hpcpad_core PRIVATE ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS})
+
+file(GLOB sim_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
+add_library(hpcpad_sim STATIC ${sim_sources})
+target_include_directories(hpcpad_sim PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hpcpad_sim PRIVATE ${HPCPAD_WARNINGS})
+# The core reads hardware through the simulator, and the simulator calls the
+# core's entry point and state restore: the two libraries link each other.
+target_link_libraries(hpcpad_sim PUBLIC hpcpad_core)
+target_link_libraries(hpcpad_core INTERFACE hpcpad_sim)
+
+file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
+list(FILTER tool_sources EXCLUDE REGEX "/main\\.cpp$")
+add_library(hpcpad_tool STATIC ${tool_sources})
+target_include_directories(hpcpad_tool PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hpcpad_tool PRIVATE ${HPCPAD_WARNINGS})
+target_link_libraries(hpcpad_tool PUBLIC hpcpad_sim nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
+
+add_executable(hpcpad ${CMAKE_SOURCE_DIR}/tools/main.cpp)
+target_link_libraries(hpcpad PRIVATE hpcpad_tool)
+target_compile_options(hpcpad PRIVATE ${HPCPAD_WARNINGS})
+
+# One test program per folder under tests/.
+set(HPCPAD_IMAGE_PATH "${CMAKE_SOURCE_DIR}/build/efi/hpcpad.efi" CACHE FILEPATH
+    "The built driver image the image tests read")
+file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+foreach(test_dir IN LISTS test_dirs)
+  if(NOT IS_DIRECTORY ${test_dir})
+    continue()
+  endif()
+  get_filename_component(name ${test_dir} NAME)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
+  if(NOT test_sources)
+    continue()
+  endif()
+  add_executable(test_${name} ${test_sources})
+  target_link_libraries(test_${name} PRIVATE hpcpad_tool GTest::gtest GTest::gtest_main)
+  target_compile_options(test_${name} PRIVATE ${HPCPAD_WARNINGS})
+  target_compile_definitions(test_${name} PRIVATE
+    HPCPAD_IMAGE_PATH="${HPCPAD_IMAGE_PATH}"
+    HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    HPCPAD_TOOL_PATH="$<TARGET_FILE:hpcpad>")
+  add_dependencies(test_${name} hpcpad)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
+endforeach()
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(bench_source IN LISTS bench_sources)
+    get_filename_component(name ${bench_source} NAME_WE)
+    add_executable(${name} ${bench_source})
+    target_link_libraries(${name} PRIVATE hpcpad_tool benchmark::benchmark)
+  endforeach()
+endif()
+
+if(HPCPAD_FUZZ)
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(fuzz_source IN LISTS fuzz_sources)
+    get_filename_component(name ${fuzz_source} NAME_WE)
+    add_executable(${name} ${fuzz_source})
+    target_link_libraries(${name} PRIVATE hpcpad_tool)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endif()

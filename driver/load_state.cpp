@@ -1,0 +1,13 @@
+#include "driver/load_state.h"
+
+#include "driver/driver_state.h"
+#include "firmware/firmware_tables.h"
+#include "padding/padding_state.h"
+#include "topology/topology_state.h"
+
+void RestoreLoadTimeState() {
+  RestoreFirmwareLoadState();
+  RestoreDriverLoadState();
+  RestorePaddingLoadState();
+  RestoreTopologyLoadState();
+}

@@ -1,0 +1,155 @@
+#include "sim/hardware.h"
+
+#include "firmware/physical_read.h"
+
+namespace {
+constexpr uint8_t kAllOnes = 0xFF;
+}  // namespace
+
+SimHardware& Hardware() {
+  static SimHardware hardware;
+  return hardware;
+}
+
+uint32_t SimHardware::FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                 uint8_t function) {
+  return (static_cast<uint32_t>(rootBridge & 1) << 16) | (static_cast<uint32_t>(bus) << 8) |
+         (static_cast<uint32_t>(device & 0x1F) << 3) | (function & 7);
+}
+
+uint64_t SimHardware::ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                    uint8_t function, uint16_t offset) {
+  return kConfigWindowBase + (rootBridge & 1) * kRootBridgeWindowStride +
+         (static_cast<uint64_t>(bus) << 20) + (static_cast<uint64_t>(device & 0x1F) << 15) +
+         (static_cast<uint64_t>(function & 7) << 12) + (offset & 0xFFF);
+}
+
+SimHardware::ConfigSpace& SimHardware::AddFunction(uint8_t rootBridge, uint8_t bus,
+                                                   uint8_t device, uint8_t function) {
+  auto [it, inserted] = functions_.try_emplace(FunctionId(rootBridge, bus, device, function));
+  if (inserted) it->second.fill(0);
+  return it->second;
+}
+
+bool SimHardware::HasFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                              uint8_t function) const {
+  return Find(rootBridge, bus, device, function) != nullptr;
+}
+
+void SimHardware::RemoveFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                 uint8_t function) {
+  functions_.erase(FunctionId(rootBridge, bus, device, function));
+}
+
+const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bus,
+                                                  uint8_t device, uint8_t function) const {
+  auto it = functions_.find(FunctionId(rootBridge, bus, device, function));
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                               uint8_t function, uint16_t offset, uint8_t value) {
+  AddFunction(rootBridge, bus, device, function)[offset & 0xFFF] = value;
+}
+
+void SimHardware::WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                uint8_t function, uint16_t offset, uint16_t value) {
+  for (int i = 0; i < 2; ++i) {
+    WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
+                 static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+void SimHardware::WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                uint8_t function, uint16_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
+                 static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+uint8_t SimHardware::PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                 uint8_t function, uint16_t offset) const {
+  const ConfigSpace* space = Find(rootBridge, bus, device, function);
+  return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+}
+
+uint16_t SimHardware::PeekConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                   uint8_t function, uint16_t offset) const {
+  return static_cast<uint16_t>(
+      PeekConfig8(rootBridge, bus, device, function, offset) |
+      (PeekConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + 1)) << 8));
+}
+
+uint32_t SimHardware::PeekConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                   uint8_t function, uint16_t offset) const {
+  return PeekConfig16(rootBridge, bus, device, function, offset) |
+         (static_cast<uint32_t>(
+              PeekConfig16(rootBridge, bus, device, function, static_cast<uint16_t>(offset + 2)))
+          << 16);
+}
+
+void SimHardware::SetPrivateRegister32(uint8_t portId, uint16_t offset, uint32_t value) {
+  uint64_t address = kPrivateWindowBase + portId * kPrivatePortStride + offset;
+  for (int i = 0; i < 4; ++i) privateBytes_[address + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint8_t SimHardware::PeekByte(uint64_t address) const {
+  if (address >= kConfigWindowBase && address < kConfigWindowEnd) {
+    uint64_t offset = address - kConfigWindowBase;
+    const ConfigSpace* space =
+        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
+             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
+    return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+  }
+  auto it = privateBytes_.find(address);
+  return it == privateBytes_.end() ? kAllOnes : it->second;
+}
+
+uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
+  ++readCount_;
+  if (logging_) accessLog_.push_back(PhysicalAccess{address, width});
+  uint64_t value = 0;
+  uint64_t last = address + width / 8 - 1;
+  bool oneFunction = address >= kConfigWindowBase && last < kConfigWindowEnd &&
+                     (address >> 12) == (last >> 12);
+  if (oneFunction) {
+    // The common case: one lookup of the function, then its bytes.
+    uint64_t offset = address - kConfigWindowBase;
+    const ConfigSpace* space =
+        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
+             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
+    for (uint8_t i = 0; i < width / 8; ++i) {
+      uint8_t byte = space == nullptr ? kAllOnes : (*space)[(offset + i) & 0xFFF];
+      value |= static_cast<uint64_t>(byte) << (8 * i);
+    }
+    return value;
+  }
+  for (uint8_t i = 0; i < width / 8; ++i) {
+    value |= static_cast<uint64_t>(PeekByte(address + i)) << (8 * i);
+  }
+  return value;
+}
+
+void SimHardware::ClearAccessLog() {
+  accessLog_.clear();
+  readCount_ = 0;
+}
+
+void SimHardware::Reset() {
+  functions_.clear();
+  privateBytes_.clear();
+  ClearAccessLog();
+  logging_ = true;
+}
+
+// The host build's physical reads: served by the simulated hardware.
+UINT8 ReadPhysical8(UINT64 address) { return static_cast<UINT8>(Hardware().Read(address, 8)); }
+
+UINT16 ReadPhysical16(UINT64 address) {
+  return static_cast<UINT16>(Hardware().Read(address, 16));
+}
+
+UINT32 ReadPhysical32(UINT64 address) {
+  return static_cast<UINT32>(Hardware().Read(address, 32));
+}

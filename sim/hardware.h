@@ -1,0 +1,88 @@
+// The simulated hardware: configuration space per function on both root
+// bridges, the chipset's private register window, and a log of every physical
+// read the driver makes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct PhysicalAccess {
+  uint64_t address;
+  uint8_t width;  // bits: 8, 16 or 32
+};
+
+class SimHardware {
+ public:
+  static constexpr uint64_t kConfigWindowBase = 0xC0000000ULL;
+  static constexpr uint64_t kRootBridgeWindowStride = 0x10000000ULL;
+  static constexpr uint64_t kConfigWindowEnd = kConfigWindowBase + 2 * kRootBridgeWindowStride;
+  static constexpr uint64_t kPrivateWindowBase = 0xFD000000ULL;
+  static constexpr uint64_t kPrivatePortStride = 0x10000ULL;
+  static constexpr uint64_t kPrivateWindowEnd = kPrivateWindowBase + 256 * kPrivatePortStride;
+  static constexpr std::size_t kFunctionBytes = 4096;
+
+  using ConfigSpace = std::array<uint8_t, kFunctionBytes>;
+
+  // Identifies one function: root bridge in bit 16, bus in 8-15, device in
+  // 3-7, function in 0-2.
+  static uint32_t FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
+  // The physical address of a configuration register.
+  static uint64_t ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                uint8_t function, uint16_t offset);
+
+  // Makes a function present (all zero when new) and returns its space.
+  ConfigSpace& AddFunction(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
+  bool HasFunction(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) const;
+  void RemoveFunction(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
+  const std::map<uint32_t, ConfigSpace>& Functions() const { return functions_; }
+
+  // Register access for platform builders and the bus enumerator: not logged,
+  // little-endian. Writes make the function present.
+  void WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                    uint16_t offset, uint8_t value);
+  void WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                     uint16_t offset, uint16_t value);
+  void WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                     uint16_t offset, uint32_t value);
+  uint8_t PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                      uint16_t offset) const;
+  uint16_t PeekConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                        uint16_t offset) const;
+  uint32_t PeekConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                        uint16_t offset) const;
+
+  // The 32-bit register at offset of chipset port id portId.
+  void SetPrivateRegister32(uint8_t portId, uint16_t offset, uint32_t value);
+  const std::map<uint64_t, uint8_t>& PrivateBytes() const { return privateBytes_; }
+
+  // A physical read of width bits, as the driver makes it: logged and counted.
+  // Absent functions, unset chipset registers and addresses outside both
+  // windows read as all ones.
+  uint64_t Read(uint64_t address, uint8_t width);
+  // The same read without logging, one byte at a time.
+  uint8_t PeekByte(uint64_t address) const;
+
+  uint64_t ReadCount() const { return readCount_; }
+  const std::vector<PhysicalAccess>& AccessLog() const { return accessLog_; }
+  // Logging is on by default; a large boot may turn it off and keep the count.
+  void SetAccessLogging(bool enabled) { logging_ = enabled; }
+  void ClearAccessLog();
+
+  // Removes every function and register and clears the log.
+  void Reset();
+
+ private:
+  const ConfigSpace* Find(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) const;
+
+  std::map<uint32_t, ConfigSpace> functions_;
+  std::map<uint64_t, uint8_t> privateBytes_;  // by physical address
+  std::vector<PhysicalAccess> accessLog_;
+  uint64_t readCount_ = 0;
+  bool logging_ = true;
+};
+
+// The hardware instance that the host build's physical reads reach.
+SimHardware& Hardware();

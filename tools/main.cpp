@@ -1,0 +1,29 @@
+// hpcpad: boots a described platform with the driver and shows what it
+// reserves where, and renders device paths as text.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
+    "       hpcpad devpath HEX... | -\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? std::cerr : std::cout) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
+  if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
+  std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
+  return 2;
+}

@@ -1,0 +1,13 @@
+// The topology folder's static data in one record with load-time initial values.
+#pragma once
+
+#include "include/uefi_base.h"
+
+struct TopologyState {
+  UINT8 Unused;  // filled in as the folder's data is built
+};
+
+extern TopologyState gTopology;
+
+// Restores the folder's data to its load-time values.
+void RestoreTopologyLoadState();
