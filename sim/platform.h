@@ -1,0 +1,155 @@
+// A platform described by name: the chipset, the setup variables, the HOBs,
+// the policy protocols and the PCI tree on both root bridges. Builders lay it
+// out byte by byte into the simulated firmware and hardware; the platform
+// file loader fills it from JSON.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "include/uefi_base.h"
+
+// Bytes laid over a variable or block after its named fields, for cases the
+// names do not reach.
+struct RawBytesSpec {
+  uint32_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The 8-byte padding record of both override sources.
+struct PaddingRecordSpec {
+  uint8_t busCount = 0;
+  uint8_t memAlignBits = 0;
+  uint16_t memSizeMb = 0;
+  uint16_t pmemSizeMb = 0;
+  uint8_t pmemAlignBits = 0;
+};
+
+struct ChipsetSpec {
+  uint16_t deviceId = 0x7A80;  // bus 0, device 31, function 0 of root bridge 0
+  bool present = true;         // false: no function at 0/31/0 (reads all ones)
+  // The 32-bit register at offset 0 of port ids 0x80 to 0x85: four 4-bit
+  // fields, the PCI function of each port of that root-port controller.
+  std::array<uint32_t, 6> rootPortFunctionRegister = {0x3210, 0x3210, 0x3210,
+                                                      0x3210, 0x3210, 0x3210};
+};
+
+struct PchSetupSpec {
+  bool present = false;
+  uint32_t size = 2060;                        // stored length in bytes
+  std::array<uint8_t, 24> rootPortHotPlug{};   // byte 591 + i
+  std::array<uint8_t, 28> portBusCount{};      // byte 1311, by Port Number - 1
+  std::array<uint16_t, 28> portMemSizeMb{};    // byte 1339
+  std::array<uint8_t, 28> portIoSizeKb{};      // byte 1395
+  std::vector<RawBytesSpec> raw;
+};
+
+struct SaSetupSpec {
+  bool present = false;
+  uint32_t size = 1400;
+  std::array<uint8_t, 4> portBusCount{};    // byte 101, by function
+  std::array<uint16_t, 4> portMemSizeMb{};  // byte 105
+  std::array<uint8_t, 4> portIoSizeKb{};    // byte 113
+  uint8_t pmem64BitEnable = 0;              // byte 126
+  std::vector<RawBytesSpec> raw;
+};
+
+struct SetupSpec {
+  bool present = false;
+  uint32_t size = 3207;
+  uint8_t controllerOverrideEnable = 0;         // byte 1947
+  uint8_t integratedOverrideEnable = 0;         // byte 1948
+  std::array<uint8_t, 2> controllerEnable{};    // byte 1960
+  std::array<uint8_t, 4> integratedPortEnable{};  // byte 1998
+  uint8_t paddingOverrideMaster = 0;            // byte 2473
+  std::vector<RawBytesSpec> raw;
+};
+
+struct IntegratedPortConfigHobSpec {
+  bool present = false;
+  bool valid = false;                  // bit 0 of HOB byte 24
+  std::array<uint8_t, 4> function{};   // FunctionWord, bits 3j to 3j+2
+  std::array<uint8_t, 4> enable{};     // HOB byte 48 + j
+};
+
+struct IntegratedPortHotPlugHobSpec {
+  bool present = false;
+  std::array<uint8_t, 4> hotPlug{};  // HOB byte 24 + 4j
+};
+
+struct HandOffControllerSpec {
+  uint8_t present = 0;
+  uint8_t portKind = 0;        // 1 PCH, 2 SA
+  uint8_t rootPortNumber = 0;  // counted from 1
+};
+
+struct ControllerHandOffHobSpec {
+  bool present = false;
+  std::array<HandOffControllerSpec, 2> controllers{};
+};
+
+// A GUID-extension HOB given as raw data, placed before the named HOBs.
+struct GuidHobSpec {
+  EFI_GUID name{};
+  std::vector<uint8_t> data;  // after the 24-byte GUID-HOB header
+};
+
+struct SaPortPolicySpec {
+  bool protocolPresent = false;
+  bool blockPresent = true;
+  std::array<uint8_t, 4> hotPlug{};  // block bytes 32 to 35
+};
+
+struct ControllerPaddingSpec {
+  bool present = false;
+  std::array<PaddingRecordSpec, 2> records{};  // interface bytes 16 and 24
+};
+
+struct IntegratedPaddingSpec {
+  bool protocolPresent = false;
+  bool blockPresent = true;
+  std::array<PaddingRecordSpec, 4> records{};  // block bytes 36, 44, 52, 60
+};
+
+enum class PciKind {
+  RootPort,            // PCI Express port type 4
+  SwitchUpstream,      // port type 5
+  SwitchDownstream,    // port type 6
+  Endpoint,            // port type 0, not a bridge
+  ConventionalBridge,  // PCI-to-PCI bridge without a PCI Express capability
+};
+
+// One function. Bridges list the functions on the bus below them; bus
+// numbers are not given: the bus enumerator model assigns them depth first.
+struct PciNodeSpec {
+  PciKind kind = PciKind::Endpoint;
+  uint8_t device = 0;
+  uint8_t function = 0;
+  bool hotPlugCapable = false;  // Slot Capabilities bit 6
+  uint8_t portNumber = 0;       // Link Capabilities bits 31:24
+  uint16_t vendorId = 0x8086;
+  uint16_t deviceId = 0x0001;
+  std::string name;             // label for reports; may be empty
+  std::vector<PciNodeSpec> children;
+};
+
+struct PlatformSpec {
+  std::string name;
+  ChipsetSpec chipset;
+  PchSetupSpec pchSetup;
+  SaSetupSpec saSetup;
+  SetupSpec setup;
+  bool hobListPresent = true;
+  std::vector<GuidHobSpec> extraHobs;
+  IntegratedPortConfigHobSpec integratedPortConfigHob;
+  IntegratedPortHotPlugHobSpec integratedPortHotPlugHob;
+  ControllerHandOffHobSpec controllerHandOffHob;
+  SaPortPolicySpec saPortPolicy;
+  ControllerPaddingSpec controllerPadding;
+  IntegratedPaddingSpec integratedPadding;
+  // Functions on bus 0 of root bridge 0 and 1 (the chipset function at
+  // 0/31/0 of root bridge 0 comes from `chipset`).
+  std::array<std::vector<PciNodeSpec>, 2> rootBridges;
+};
