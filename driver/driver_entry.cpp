@@ -1,4 +1,5 @@
 // Start-up skeleton: replaced by the full entry point with the root controller list.
+#include "driver/driver_entry.h"
 #include "firmware/firmware_tables.h"
 #include "include/efi_status.h"
 

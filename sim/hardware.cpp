@@ -50,6 +50,7 @@ const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bu
 void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device,
                                uint8_t function, uint16_t offset, uint8_t value) {
   AddFunction(rootBridge, bus, device, function)[offset & 0xFFF] = value;
+  if (writeObserver_) writeObserver_(ConfigAddress(rootBridge, bus, device, function, offset), value);
 }
 
 void SimHardware::WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
@@ -141,6 +142,7 @@ void SimHardware::Reset() {
   privateBytes_.clear();
   ClearAccessLog();
   logging_ = true;
+  writeObserver_ = nullptr;
 }
 
 // The host build's physical reads: served by the simulated hardware.

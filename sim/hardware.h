@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct PhysicalAccess {
@@ -71,7 +73,13 @@ class SimHardware {
   void SetAccessLogging(bool enabled) { logging_ = enabled; }
   void ClearAccessLog();
 
-  // Removes every function and register and clears the log.
+  // Called with the physical address and value of every configuration byte
+  // written after it is set, so that a copy of the windows (the image
+  // loader's mapping) follows the bus enumerator's writes.
+  using WriteObserver = std::function<void(uint64_t address, uint8_t value)>;
+  void SetWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+
+  // Removes every function and register, the observer, and clears the log.
   void Reset();
 
  private:
@@ -82,6 +90,7 @@ class SimHardware {
   std::vector<PhysicalAccess> accessLog_;
   uint64_t readCount_ = 0;
   bool logging_ = true;
+  WriteObserver writeObserver_;
 };
 
 // The hardware instance that the host build's physical reads reach.
