@@ -1,0 +1,25 @@
+// The converter's growing text and the append operation node formatters use.
+#pragma once
+
+#include "include/uefi_base.h"
+#include "print/format.h"
+
+struct TextBuffer {
+  CHAR16* Text;        // pool memory, null until the first append
+  UINTN TextLength;    // characters in Text, terminator not counted
+  UINTN BufferBytes;   // size of the Text allocation in bytes
+  BOOLEAN OutOfMemory; // a growth failed; the conversion returns null
+};
+
+// Appends the formatted text (16-bit format and output) and returns the
+// buffer's current Text. When the buffer cannot grow, nothing is appended,
+// OutOfMemory is set and the earlier text stays intact.
+CHAR16* AppendTextWithArguments(TextBuffer* buffer, const CHAR16* format,
+                                FormatArgumentList arguments);
+
+template <class... Arguments>
+CHAR16* AppendText(TextBuffer* buffer, const CHAR16* format, Arguments... arguments) {
+  const UINT64 slots[sizeof...(Arguments) + 1] = {format_slots::ToSlot(arguments)..., 0};
+  return AppendTextWithArguments(buffer, format,
+                                 FormatArgumentList{slots, sizeof...(Arguments)});
+}
