@@ -5,8 +5,9 @@
 #include "include/hpc_types.h"
 
 struct PaddingCacheEntry {
-  const EFI_DEVICE_PATH_PROTOCOL* DevicePath;  // the request's path, not a copy; never used by lookups
-  HpcAddressKey Key;                           // 0 marks an empty row
+  const EFI_DEVICE_PATH_PROTOCOL*
+      DevicePath;     // the request's path, not a copy; never used by lookups
+  HpcAddressKey Key;  // 0 marks an empty row
   UINT8 BusCount;
   UINT16 MemSizeMb;
   UINT8 MemAlignBits;
