@@ -5,10 +5,10 @@
 #include "print/format.h"
 
 struct TextBuffer {
-  CHAR16* Text;        // pool memory, null until the first append
-  UINTN TextLength;    // characters in Text, terminator not counted
-  UINTN BufferBytes;   // size of the Text allocation in bytes
-  BOOLEAN OutOfMemory; // a growth failed; the conversion returns null
+  CHAR16* Text;         // pool memory, null until the first append
+  UINTN TextLength;     // characters in Text, terminator not counted
+  UINTN BufferBytes;    // size of the Text allocation in bytes
+  BOOLEAN OutOfMemory;  // a growth failed; the conversion returns null
 };
 
 // Appends the formatted text (16-bit format and output) and returns the
@@ -20,6 +20,5 @@ CHAR16* AppendTextWithArguments(TextBuffer* buffer, const CHAR16* format,
 template <class... Arguments>
 CHAR16* AppendText(TextBuffer* buffer, const CHAR16* format, Arguments... arguments) {
   const UINT64 slots[sizeof...(Arguments) + 1] = {format_slots::ToSlot(arguments)..., 0};
-  return AppendTextWithArguments(buffer, format,
-                                 FormatArgumentList{slots, sizeof...(Arguments)});
+  return AppendTextWithArguments(buffer, format, FormatArgumentList{slots, sizeof...(Arguments)});
 }

@@ -1,0 +1,181 @@
+// Texts of the ACPI nodes: plain, expanded and _ADR.
+#include "devpath/node_formatters.h"
+#include "include/byte_access.h"
+
+namespace {
+
+constexpr UINTN kHidOffset = 4;       // UINT32, plain and expanded
+constexpr UINTN kUidOffset = 8;       // UINT32, plain and expanded
+constexpr UINTN kCidOffset = 12;      // UINT32, expanded only
+constexpr UINTN kStringsOffset = 16;  // expanded: HIDSTR, UIDSTR, CIDSTR back to back
+
+constexpr UINTN kFirstAdrOffset = 4;  // UINT32
+constexpr UINTN kMoreAdrOffset = 8;   // further UINT32 values to the node's end
+constexpr UINTN kAdrBytes = 4;
+
+// A compressed id whose low half is this vendor is a "PNP" id; its high half
+// is the product number.
+constexpr UINT32 kPnpVendor = 0x41D0;
+constexpr UINT32 kVendorMask = 0xFFFF;
+constexpr UINT32 kProductShift = 16;
+
+constexpr UINT32 kPciRootProduct = 0x0A03;
+constexpr UINT32 kPcieRootProduct = 0x0A08;
+
+struct PnpTemplate {
+  UINT32 Product;
+  const CHAR16* Format;  // UID is the only placeholder
+};
+
+constexpr PnpTemplate kPnpTemplates[] = {
+    {kPciRootProduct, u"PciRoot(0x%x)"}, {kPcieRootProduct, u"PcieRoot(0x%x)"},
+    {0x0604, u"Floppy(0x%x)"},           {0x0301, u"Keyboard(0x%x)"},
+    {0x0501, u"Serial(0x%x)"},           {0x0401, u"ParallelPort(0x%x)"},
+};
+
+// The three letters of a compressed id, five bits each, and the product
+// number: seven characters and a terminator, in a buffer of eleven.
+constexpr UINTN kEisaIdCharacters = 11;
+constexpr UINT32 kLetterBits = 0x1F;
+constexpr UINT32 kLetterBase = 0x40;  // 1 is 'A'
+constexpr UINT32 kFirstLetterShift = 10;
+constexpr UINT32 kSecondLetterShift = 5;
+
+struct EisaId {
+  CHAR16 Text[kEisaIdCharacters];
+};
+
+CHAR16 EisaLetter(UINT32 id, UINT32 shift) {
+  return static_cast<CHAR16>(((id >> shift) & kLetterBits) + kLetterBase);
+}
+
+EisaId EisaIdText(UINT32 id) {
+  EisaId result = {};
+  FormatWide(result.Text, sizeof(result.Text), u"%c%c%c%04X", EisaLetter(id, kFirstLetterShift),
+             EisaLetter(id, kSecondLetterShift), EisaLetter(id, 0), id >> kProductShift);
+  return result;
+}
+
+// One of the expanded node's 8-bit strings, as far as it lies inside the
+// node: a string without its terminator stops at the node's end. Text always
+// points at readable memory, and Length is what a "%.*a" may take of it.
+struct NodeString {
+  const CHAR8* Text;
+  UINTN Length;
+  bool IsEmpty() const { return Length == 0; }
+};
+
+struct ExpandedStrings {
+  NodeString Hid;
+  NodeString Uid;
+  NodeString Cid;
+};
+
+const CHAR8 kNoString[] = "";
+
+// Reads the string at *offset and moves *offset past its terminator, or to
+// the node's end when there is none.
+NodeString NextNodeString(const UINT8* node, UINTN nodeLength, UINTN* offset) {
+  UINTN start = *offset;
+  UINTN end = start;
+  while (end < nodeLength && node[end] != 0) ++end;
+  *offset = end < nodeLength ? end + 1 : nodeLength;
+  if (end == start) return {kNoString, 0};
+  return {reinterpret_cast<const CHAR8*>(node + start), end - start};
+}
+
+ExpandedStrings ReadExpandedStrings(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
+  UINTN length = DevicePathNodeLength(node);
+  UINTN offset = kStringsOffset;
+  ExpandedStrings strings;
+  strings.Hid = NextNodeString(bytes, length, &offset);
+  strings.Uid = NextNodeString(bytes, length, &offset);
+  strings.Cid = NextNodeString(bytes, length, &offset);
+  return strings;
+}
+
+// Root bridges are named by UID, or by UIDSTR when UID is 0.
+void RootBridgeText(TextBuffer* buffer, const CHAR16* name, UINT32 uid, const NodeString& uidStr) {
+  if (uid != 0) {
+    AppendText(buffer, u"%s(0x%x)", name, uid);
+  } else {
+    AppendText(buffer, u"%s(%.*a)", name, uidStr.Length, uidStr.Text);
+  }
+}
+
+}  // namespace
+
+void AcpiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  UINT32 hid = ReadUint32(node, kHidOffset);
+  UINT32 uid = ReadUint32(node, kUidOffset);
+  if ((hid & kVendorMask) != kPnpVendor) {
+    AppendText(buffer, u"Acpi(0x%08x,0x%x)", hid, uid);
+    return;
+  }
+  UINT32 product = hid >> kProductShift;
+  for (const PnpTemplate& pnp : kPnpTemplates) {
+    if (pnp.Product == product) {
+      AppendText(buffer, pnp.Format, uid);
+      return;
+    }
+  }
+  AppendText(buffer, u"Acpi(PNP%04x,0x%x)", product, uid);
+}
+
+void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  UINT32 hid = ReadUint32(node, kHidOffset);
+  UINT32 uid = ReadUint32(node, kUidOffset);
+  UINT32 cid = ReadUint32(node, kCidOffset);
+  ExpandedStrings strings = ReadExpandedStrings(node);
+
+  // Root bridges are recognised by product number alone, whatever the vendor.
+  UINT32 hidProduct = hid >> kProductShift;
+  UINT32 cidProduct = cid >> kProductShift;
+  if (hidProduct == kPciRootProduct ||
+      (cidProduct == kPciRootProduct && hidProduct != kPcieRootProduct)) {
+    RootBridgeText(buffer, u"PciRoot", uid, strings.Uid);
+    return;
+  }
+  if (hidProduct == kPcieRootProduct || cidProduct == kPcieRootProduct) {
+    RootBridgeText(buffer, u"PcieRoot", uid, strings.Uid);
+    return;
+  }
+
+  EisaId hidText = EisaIdText(hid);
+  EisaId cidText = EisaIdText(cid);
+  if (strings.Hid.IsEmpty() && strings.Cid.IsEmpty() && !strings.Uid.IsEmpty()) {
+    if (cid == 0) {
+      AppendText(buffer, u"AcpiExp(%s,0,%.*a)", hidText.Text, strings.Uid.Length, strings.Uid.Text);
+    } else {
+      AppendText(buffer, u"AcpiExp(%s,%s,%.*a)", hidText.Text, cidText.Text, strings.Uid.Length,
+                 strings.Uid.Text);
+    }
+    return;
+  }
+
+  if (hid == 0) {
+    AppendText(buffer, u"AcpiEx(%.*a,", strings.Hid.Length, strings.Hid.Text);
+  } else {
+    AppendText(buffer, u"AcpiEx(%s,", hidText.Text);
+  }
+  if (cid == 0) {
+    AppendText(buffer, u"%.*a,", strings.Cid.Length, strings.Cid.Text);
+  } else {
+    AppendText(buffer, u"%s,", cidText.Text);
+  }
+  if (uid == 0) {
+    AppendText(buffer, u"%.*a)", strings.Uid.Length, strings.Uid.Text);
+  } else {
+    AppendText(buffer, u"0x%x)", uid);
+  }
+}
+
+void AcpiAdrText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  UINTN moreValues = (DevicePathNodeLength(node) - kMoreAdrOffset) / kAdrBytes;
+  AppendText(buffer, u"AcpiAdr(0x%x", ReadUint32(node, kFirstAdrOffset));
+  for (UINTN i = 0; i < moreValues; ++i) {
+    AppendText(buffer, u",0x%x", ReadUint32(node, kMoreAdrOffset + i * kAdrBytes));
+  }
+  AppendText(buffer, u")");
+}

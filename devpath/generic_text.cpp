@@ -1,0 +1,29 @@
+// The text of nodes without a formatter of their own, and the end of an
+// instance.
+#include "devpath/node_formatters.h"
+#include "devpath/node_text_table.h"
+
+void GenericNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const CHAR16* typeName = FindNodeTypeName(node->Type);
+  if (typeName != nullptr) {
+    AppendText(buffer, u"%s(%d", typeName, node->SubType);
+  } else {
+    AppendText(buffer, u"Path(%d,%d", node->Type, node->SubType);
+  }
+  // Whatever the node holds after its header, shown as raw bytes: the text
+  // reads nothing beyond the node's own Length.
+  UINT16 length = DevicePathNodeLength(node);
+  if (length > kDevicePathHeaderBytes) {
+    AppendText(buffer, u",");
+    const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
+    for (UINTN offset = kDevicePathHeaderBytes; offset < length; ++offset) {
+      AppendText(buffer, u"%02x", bytes[offset]);
+    }
+  }
+  AppendText(buffer, u")");
+}
+
+// The walk writes no "/" before this text, nor after it.
+void EndInstanceText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL*) {
+  AppendText(buffer, u",");
+}

@@ -1,0 +1,162 @@
+// The vendor-defined node of the hardware, messaging and media types, with
+// the named texts of the messaging vendor GUIDs everybody knows.
+#include "devpath/node_formatters.h"
+#include "include/byte_access.h"
+
+namespace {
+
+constexpr UINTN kVendorGuidOffset = 4;   // EFI_GUID
+constexpr UINTN kVendorDataOffset = 20;  // vendor data to the node's end
+
+// UART flow control: the map's low two bits choose the text.
+constexpr UINTN kFlowControlMapOffset = 20;  // UINT32
+constexpr UINT16 kFlowControlNodeLength = 24;
+constexpr UINT32 kFlowControlMask = 0x3;
+
+// SAS, as a vendor-defined messaging node.
+constexpr UINTN kSasReservedOffset = 20;            // UINT32
+constexpr UINTN kSasAddressOffset = 24;             // UINT64
+constexpr UINTN kSasLunOffset = 32;                 // UINT64
+constexpr UINTN kSasDeviceTopologyOffset = 40;      // UINT16
+constexpr UINTN kSasRelativeTargetPortOffset = 42;  // UINT16
+constexpr UINT16 kSasNodeLength = 44;
+
+// Device Topology bits.
+constexpr UINT16 kTopologyMask = 0x8F;      // no topology when all clear
+constexpr UINT16 kTopologyKindMask = 0x0F;  // 1 or 2 is a known kind
+constexpr UINT16 kTopologyLastKnownKind = 2;
+constexpr UINT16 kTopologySingleDrive = 1;
+constexpr UINT16 kTopologyReservedBit = 0x80;
+constexpr UINT16 kTopologySataBit = 0x10;
+constexpr UINT16 kTopologyExternalBit = 0x20;
+constexpr UINT16 kTopologyExpandedBit = 0x40;
+constexpr UINT16 kTopologyDriveBayShift = 8;
+
+using ShortcutText = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
+
+struct VendorShortcut {
+  EFI_GUID Guid;
+  const CHAR16* Text;      // the whole text, when Formatter is null
+  ShortcutText Formatter;  // reads fields after the GUID
+  UINT16 MinimumLength;    // shorter nodes get the plain vendor text
+};
+
+constexpr const CHAR16* kFlowControlNames[] = {u"None", u"Hardware", u"XonXoff"};
+
+void FlowControlText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  UINT32 map = ReadUint32(node, kFlowControlMapOffset) & kFlowControlMask;
+  // Both bits set names no flow control; the node then has no text at all.
+  if (map < sizeof(kFlowControlNames) / sizeof(kFlowControlNames[0])) {
+    AppendText(buffer, u"UartFlowCtrl(%s)", kFlowControlNames[map]);
+  }
+}
+
+void SasTopologyText(TextBuffer* buffer, UINT16 topology) {
+  if ((topology & kTopologyMask) == 0) {
+    AppendText(buffer, u"NoTopology,0,0,0,");
+    return;
+  }
+  if ((topology & kTopologyKindMask) > kTopologyLastKnownKind ||
+      (topology & kTopologyReservedBit) != 0) {
+    AppendText(buffer, u"0x%x,0,0,0,", topology);
+    return;
+  }
+  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) ? u"SATA" : u"SAS",
+             (topology & kTopologyExternalBit) ? u"External" : u"Internal",
+             (topology & kTopologyExpandedBit) ? u"Expanded" : u"Direct");
+  if ((topology & kTopologyKindMask) == kTopologySingleDrive) {
+    AppendText(buffer, u"0,");
+  } else {
+    AppendText(buffer, u"0x%x,", (topology >> kTopologyDriveBayShift) + 1);
+  }
+}
+
+void SasText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"SAS(0x%lx,0x%lx,0x%x,", ReadUint64(node, kSasAddressOffset),
+             ReadUint64(node, kSasLunOffset), ReadUint16(node, kSasRelativeTargetPortOffset));
+  SasTopologyText(buffer, ReadUint16(node, kSasDeviceTopologyOffset));
+  AppendText(buffer, u"0x%x)", ReadUint32(node, kSasReservedOffset));
+}
+
+// Compared in this order; the first match gives the text.
+constexpr VendorShortcut kMessagingShortcuts[] = {
+    {{0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
+     u"VenPcAnsi()",
+     nullptr,
+     kVendorDataOffset},  // EFI_PC_ANSI_GUID
+    {{0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
+     u"VenVt100()",
+     nullptr,
+     kVendorDataOffset},  // EFI_VT_100_GUID
+    {{0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
+     u"VenVt100Plus()",
+     nullptr,
+     kVendorDataOffset},  // EFI_VT_100_PLUS_GUID
+    {{0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}},
+     u"VenUtf8()",
+     nullptr,
+     kVendorDataOffset},  // EFI_VT_UTF8_GUID
+    {{0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
+     nullptr,
+     FlowControlText,
+     kFlowControlNodeLength},  // DEVICE_PATH_MESSAGING_UART_FLOW_CONTROL
+    {{0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}},
+     nullptr,
+     SasText,
+     kSasNodeLength},  // EFI_SAS_DEVICE_PATH_GUID
+    {{0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}},
+     u"DebugPort()",
+     nullptr,
+     kVendorDataOffset},  // EFI_DEBUGPORT_PROTOCOL_GUID
+};
+
+const VendorShortcut* FindShortcut(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT8* guid = reinterpret_cast<const UINT8*>(node) + kVendorGuidOffset;
+  for (const VendorShortcut& shortcut : kMessagingShortcuts) {
+    if (GuidsEqual(guid, &shortcut.Guid)) return &shortcut;
+  }
+  return nullptr;
+}
+
+const CHAR16* VendorTypeName(UINT8 type) {
+  switch (type) {
+    case HARDWARE_DEVICE_PATH:
+      return u"Hw";
+    case MESSAGING_DEVICE_PATH:
+      return u"Msg";
+    default:
+      return u"Media";
+  }
+}
+
+void PlainVendorText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
+  AppendText(buffer, u"Ven%s(%g", VendorTypeName(node->Type), bytes + kVendorGuidOffset);
+  UINT16 length = DevicePathNodeLength(node);
+  if (length > kVendorDataOffset) {
+    AppendText(buffer, u",");
+    for (UINTN offset = kVendorDataOffset; offset < length; ++offset) {
+      AppendText(buffer, u"%02x", bytes[offset]);
+    }
+  }
+  AppendText(buffer, u")");
+}
+
+}  // namespace
+
+void VendorText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  if (node->Type == MESSAGING_DEVICE_PATH) {
+    const VendorShortcut* shortcut = FindShortcut(node);
+    // A shortcut whose fields do not fit in the node is not used: the node is
+    // shown as plain vendor data, which stays inside it.
+    if (shortcut != nullptr && DevicePathNodeLength(node) >= shortcut->MinimumLength) {
+      if (shortcut->Formatter != nullptr) {
+        shortcut->Formatter(buffer, node);
+      } else {
+        AppendText(buffer, shortcut->Text);
+      }
+      return;
+    }
+  }
+  PlainVendorText(buffer, node);
+}
