@@ -1,0 +1,258 @@
+#include "topology/config_access.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "tests/topology/config_fixture.h"
+
+namespace topology_test {
+namespace {
+
+using ConfigAccessTest = TopologyTest;
+
+const Function kRamp = {0, 1, 2, 3};
+
+void LayRamp() {
+  for (uint16_t offset = 0; offset < SimHardware::kFunctionBytes; ++offset) {
+    Hardware().WriteConfig8(0, kRamp.bus, kRamp.device, kRamp.function, offset,
+                            static_cast<uint8_t>(offset * 7 + 1));
+  }
+}
+
+struct BufferCase {
+  const char* name;
+  uint16_t offset;
+  uint64_t count;
+  std::vector<Load> loads;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadConfigBufferTest : public ::testing::TestWithParam<BufferCase> {
+ protected:
+  void SetUp() override { ResetSimulation(); }
+};
+
+// Every load is naturally aligned, and the bytes land in an unaligned buffer
+// in order.
+TEST_P(ReadConfigBufferTest, SplitsIntoAlignedLoadsAndCopiesTheBytes) {
+  const BufferCase& c = GetParam();
+  LayRamp();
+  Hardware().ClearAccessLog();
+  std::array<UINT8, 16> storage{};
+  UINT8* buffer = storage.data() + 1;
+
+  ConfigAddress start = FunctionConfigAddress(0, kRamp.bus, kRamp.device, kRamp.function);
+  EXPECT_EQ(ReadConfigBuffer(start + c.offset, c.count, buffer), c.count);
+
+  EXPECT_EQ(LoadsWithin(kRamp), c.loads);
+  EXPECT_EQ(Hardware().AccessLog().size(), c.loads.size());
+  for (uint64_t i = 0; i < c.count; ++i) {
+    EXPECT_EQ(buffer[i], static_cast<uint8_t>((c.offset + i) * 7 + 1)) << "byte " << i;
+  }
+  EXPECT_EQ(buffer[c.count], 0) << "wrote past the count";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReadConfigBufferTest,
+    ::testing::Values(
+        BufferCase{"TwoAtEvenOffset", 0x02, 2, {{0x02, 16}}},
+        BufferCase{"TwoAtOddOffset", 0x03, 2, {{0x03, 8}, {0x04, 8}}},
+        BufferCase{"SevenAtOffsetOne", 0x01, 7, {{0x01, 8}, {0x02, 16}, {0x04, 32}}},
+        BufferCase{"SevenAtOffsetSix", 0x06, 7, {{0x06, 16}, {0x08, 32}, {0x0C, 8}}},
+        BufferCase{"TenAtOffsetThree", 0x03, 10, {{0x03, 8}, {0x04, 32}, {0x08, 32}, {0x0C, 8}}},
+        BufferCase{"LastTwoOfFunction", 0xFFE, 2, {{0xFFE, 16}}},
+        BufferCase{"Nothing", 0x10, 0, {}}),
+    [](const ::testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
+
+TEST_F(ConfigAccessTest, ReadConfigBufferRefusesNullBufferAndRunsPastTheFunction) {
+  LayRamp();
+  Hardware().ClearAccessLog();
+  ConfigAddress start = FunctionConfigAddress(0, kRamp.bus, kRamp.device, kRamp.function);
+  std::array<UINT8, 4> buffer = {0xEE, 0xEE, 0xEE, 0xEE};
+
+  EXPECT_EQ(ReadConfigBuffer(start + 0x02, 2, nullptr), 0u);
+  EXPECT_EQ(ReadConfigBuffer(start + 0xFFF, 2, buffer.data()), 0u);
+  EXPECT_EQ(ReadConfigBuffer(start, ~0ULL, buffer.data()), 0u);
+  EXPECT_TRUE(Hardware().AccessLog().empty());
+  EXPECT_EQ(buffer[0], 0xEE);
+}
+
+// The window address of every field, compared with the simulator's own
+// layout, including the top bus on root bridge 1 and masked device and
+// function numbers.
+TEST_F(ConfigAccessTest, LoadsReachTheWindowOfTheRootBridgeAndFunction) {
+  struct Case {
+    uint8_t rootBridge, bus, device, function;
+    uint16_t offset;
+  };
+  const Case cases[] = {{0, 0, 0, 0, 0},
+                        {1, 0, 0, 0, 0},
+                        {1, 255, 31, 7, 0xFFE},
+                        {0, 200, 28, 4, 0x19},
+                        {0, 3, 32 + 5, 8 + 2, 0x42}};
+  for (const Case& c : cases) {
+    Hardware().ClearAccessLog();
+    ReadConfig16(FunctionConfigAddress(c.rootBridge, c.bus, c.device, c.function), c.offset);
+    ASSERT_EQ(Hardware().AccessLog().size(), 1u);
+    EXPECT_EQ(Hardware().AccessLog()[0].address,
+              SimHardware::ConfigAddress(c.rootBridge, c.bus, c.device, c.function, c.offset));
+    EXPECT_EQ(Hardware().AccessLog()[0].width, 16);
+  }
+  Hardware().ClearAccessLog();
+  ReadConfig8(FunctionConfigAddress(1, 0, 0, 0), 0);
+  EXPECT_EQ(Hardware().AccessLog()[0].address, 0xD0000000u);
+  EXPECT_EQ(Hardware().AccessLog()[0].width, 8);
+}
+
+TEST_F(ConfigAccessTest, KeyAddressTakesEveryFieldOfTheKeyAndIgnoresTheRegister) {
+  HpcAddressKey key = MakeHpcAddressKey(1, 200, 28, 4) | 0x5A;
+  EXPECT_EQ(KeyConfigAddress(key), FunctionConfigAddress(1, 200, 28, 4));
+  EXPECT_EQ(KeyConfigAddress(key), (1ULL << 32) | (200ULL << 20) | (28ULL << 15) | (4ULL << 12));
+}
+
+// Capability lists. Each case lays one function over a plain bridge that has
+// the Capabilities List bit set and no pointer.
+struct CapabilityCase {
+  const char* name;
+  std::function<void(SimHardware&)> lay;
+  UINT8 expected;
+};
+
+void PrintTo(const CapabilityCase& c, std::ostream* os) { *os << c.name; }
+
+const Function kProbe = {0, 5, 1, 0};
+
+void Set8(SimHardware& hw, uint16_t offset, uint8_t value) {
+  hw.WriteConfig8(0, kProbe.bus, kProbe.device, kProbe.function, offset, value);
+}
+void Set16(SimHardware& hw, uint16_t offset, uint16_t value) {
+  hw.WriteConfig16(0, kProbe.bus, kProbe.device, kProbe.function, offset, value);
+}
+
+class CapabilityWalkTest : public ::testing::TestWithParam<CapabilityCase> {
+ protected:
+  void SetUp() override { ResetSimulation(); }
+};
+
+TEST_P(CapabilityWalkTest, AnswersTheOffsetOrZero) {
+  const CapabilityCase& c = GetParam();
+  c.lay(Hardware());
+  EXPECT_EQ(FindPciExpressCapability(kProbe.rootBridge, kProbe.bus, kProbe.device, kProbe.function),
+            c.expected);
+}
+
+void Listed(SimHardware& hw, uint8_t headerType, uint8_t pointer) {
+  Set8(hw, 0x06, 0x10);
+  Set8(hw, 0x0E, headerType);
+  Set8(hw, 0x34, pointer);
+}
+
+// A pointer below 4, with bytes there that would lead on to a PCI Express
+// capability at 0x40 if the pointer were not masked to 0.
+void TinyPointer(SimHardware& hw, uint8_t pointer) {
+  Listed(hw, 0x01, pointer);
+  Set8(hw, pointer, 0x05);
+  Set8(hw, static_cast<uint16_t>(pointer + 1), 0x40);
+  Set16(hw, 0x40, 0x0010);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CapabilityWalkTest,
+    ::testing::Values(
+        CapabilityCase{"FoundAt40", [](SimHardware&) { AddBridge(kProbe, kRootPort, 1); }, 0x40},
+        CapabilityCase{"FoundAfterAnother",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x48);
+                         Set16(hw, 0x48, 0x6001);
+                         Set16(hw, 0x60, 0x0010);
+                       },
+                       0x60},
+        CapabilityCase{"FoundAt3CIsBelowTheArea",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x3C);
+                         Set16(hw, 0x3C, 0x0010);
+                       },
+                       0},
+        CapabilityCase{"PointerOneMasksToZero", [](SimHardware& hw) { TinyPointer(hw, 0x01); }, 0},
+        CapabilityCase{"PointerTwoMasksToZero", [](SimHardware& hw) { TinyPointer(hw, 0x02); }, 0},
+        CapabilityCase{"PointerThreeMasksToZero", [](SimHardware& hw) { TinyPointer(hw, 0x03); },
+                       0},
+        CapabilityCase{"PointerLowBitsCleared",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x43);
+                         Set16(hw, 0x40, 0x0010);
+                       },
+                       0x40},
+        CapabilityCase{"NextPointerFollowedAsRead",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x40);
+                         Set16(hw, 0x40, 0x5105);
+                         Set16(hw, 0x51, 0x0010);
+                       },
+                       0x51},
+        CapabilityCase{"ListEndsWithoutIt",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x40);
+                         Set16(hw, 0x40, 0x0005);
+                       },
+                       0},
+        CapabilityCase{"AllOnesIdStops",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x01, 0x40);
+                         Set16(hw, 0x40, 0x50FF);
+                         Set16(hw, 0x50, 0x0010);
+                       },
+                       0},
+        CapabilityCase{"AbsentFunction", [](SimHardware&) {}, 0},
+        CapabilityCase{"Type1BridgeUses34",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x81, 0x50);
+                         Set8(hw, 0x14, 0x40);
+                         Set16(hw, 0x40, 0x0010);
+                         Set16(hw, 0x50, 0x0010);
+                       },
+                       0x50},
+        CapabilityCase{"CardBusUses14",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x02, 0x50);
+                         Set8(hw, 0x14, 0x40);
+                         Set16(hw, 0x40, 0x0010);
+                         Set16(hw, 0x50, 0x0010);
+                       },
+                       0x40},
+        CapabilityCase{"MultiFunctionCardBusUses14",
+                       [](SimHardware& hw) {
+                         Listed(hw, 0x82, 0x50);
+                         Set8(hw, 0x14, 0x40);
+                         Set16(hw, 0x40, 0x0010);
+                         Set16(hw, 0x50, 0x0010);
+                       },
+                       0x40}),
+    [](const ::testing::TestParamInfo<CapabilityCase>& info) { return info.param.name; });
+
+TEST_F(ConfigAccessTest, CapabilityListBitClearReadsNoPointer) {
+  AddBridge(kProbe, kRootPort, 1);
+  Hardware().WriteConfig8(0, kProbe.bus, kProbe.device, kProbe.function, 0x06, 0xEF);
+  Hardware().ClearAccessLog();
+
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
+  EXPECT_EQ(LoadsWithin(kProbe), (std::vector<Load>{{0x06, 8}}));
+}
+
+TEST_F(ConfigAccessTest, LoopingListEndsAfter48Entries) {
+  Listed(Hardware(), 0x01, 0x40);
+  Set16(Hardware(), 0x40, 0x4801);
+  Set16(Hardware(), 0x48, 0x4009);
+  Hardware().ClearAccessLog();
+
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
+  std::vector<Load> loads = LoadsWithin(kProbe);
+  ASSERT_EQ(loads.size(), 3u + 48u);
+  EXPECT_EQ(loads.back(), (Load{0x48, 16}));
+}
+
+}  // namespace
+}  // namespace topology_test

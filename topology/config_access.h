@@ -1,0 +1,36 @@
+// Reads of PCI Express configuration space straight from the memory-mapped
+// configuration window of each root bridge. Nothing here writes.
+#pragma once
+
+#include "include/hpc_types.h"
+
+// Names one byte of configuration space: register offset in bits 0-11,
+// function in 12-14, device in 15-19, bus in 20-27, root bridge in bit 32.
+using ConfigAddress = UINT64;
+
+inline constexpr UINT32 kConfigFunctionBytes = 0x1000;
+
+// The address of offset 0 of a function. The device is masked to 5 bits and
+// the function to 3, so out-of-range numbers never reach a neighbouring field.
+ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function);
+
+// The address of offset 0 of the function a key names; its register field is
+// not used.
+ConfigAddress KeyConfigAddress(HpcAddressKey key);
+
+// One load of exactly the width named, at offset within the function.
+UINT8 ReadConfig8(ConfigAddress function, UINT16 offset);
+UINT16 ReadConfig16(ConfigAddress function, UINT16 offset);
+
+// Copies count bytes of configuration space from start upward into buffer,
+// which need not be aligned, with every load naturally aligned. Returns count;
+// returns 0 and reads nothing when buffer is null or when the range would run
+// past the end of start's function.
+UINT64 ReadConfigBuffer(ConfigAddress start, UINT64 count, VOID* buffer);
+
+// The offset of the function's PCI Express capability (ID 0x10) when the
+// capability list holds it at 0x40 or above. Returns 0 for every kind of
+// absence: no list, an empty or ended list, an all-ones read, a capability
+// below 0x40, or a list that has not ended within the room the header has for
+// capabilities.
+UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 function);
