@@ -1,9 +1,101 @@
-// Start-up skeleton: replaced by the full entry point with the root controller list.
 #include "driver/driver_entry.h"
-#include "firmware/firmware_tables.h"
-#include "include/efi_status.h"
 
-extern "C" EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE /*imageHandle*/, EFI_SYSTEM_TABLE* systemTable) {
-  RecordSystemTable(systemTable);
+#include "driver/config_block.h"
+#include "driver/hob_list.h"
+#include "driver/hot_plug_instance.h"
+#include "driver/integrated_ports.h"
+#include "driver/pch_root_ports.h"
+#include "driver/root_hpc_list.h"
+#include "firmware/firmware_tables.h"
+#include "firmware/services.h"
+#include "include/efi_status.h"
+#include "include/pi_hob.h"
+#include "include/platform_interfaces.h"
+
+namespace {
+
+// "PchSetup": one hot-plug switch byte per PCH root port, non-zero = on.
+constexpr UINTN kPchHotPlugSwitchOffset = 591;
+constexpr UINTN kPchHotPlugSwitches = 24;
+
+// SaPortHotPlugBlock: one switch byte per SA root port, counted from the
+// block's first header byte.
+constexpr UINTN kSaHotPlugSwitchOffset = 32;
+
+struct SaRootPortLocation {
+  UINT8 Device;
+  UINT8 Function;
+};
+
+constexpr SaRootPortLocation kSaRootPorts[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
+
+// IntegratedPortHotPlugHob: four 4-byte entries from the HOB's data; the
+// first byte of each is that integrated port's switch.
+constexpr UINTN kIntegratedHotPlugEntryOffset = kGuidHobDataOffset;
+constexpr UINTN kIntegratedHotPlugEntryBytes = 4;
+
+EFI_STATUS RegisterPchRootPorts() {
+  UINT8 pchSetup[kPchSetupBytes];
+  // A variable that cannot be read (missing, or longer than the buffer)
+  // contributes no ports.
+  if (ReadVariable(kPchSetupName, kPchSetupGuid, pchSetup, kPchSetupBytes) != EFI_SUCCESS) {
+    return EFI_SUCCESS;
+  }
+  for (UINTN index = 0; index < kPchHotPlugSwitches; ++index) {
+    if (pchSetup[kPchHotPlugSwitchOffset + index] == 0) continue;
+    UINTN device = 0;
+    UINTN function = 0;
+    if (ResolvePchRootPort(index, &device, &function) != EFI_SUCCESS) continue;
+    EFI_STATUS status = AddRootHpc(device, function);
+    if (status != EFI_SUCCESS) return status;
+  }
   return EFI_SUCCESS;
+}
+
+EFI_STATUS RegisterSaRootPorts() {
+  const VOID* table = LocateProtocolInterface(kSaPortPolicyProtocolGuid);
+  const UINT8* block = nullptr;
+  if (table == nullptr || FindConfigBlock(table, kSaPortHotPlugBlockGuid, &block) != EFI_SUCCESS) {
+    return EFI_SUCCESS;
+  }
+  for (UINTN port = 0; port < sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]); ++port) {
+    // A switch past the block's length reads as off.
+    if (ReadConfigBlockByte(table, block, kSaHotPlugSwitchOffset + port) == 0) continue;
+    EFI_STATUS status = AddRootHpc(kSaRootPorts[port].Device, kSaRootPorts[port].Function);
+    if (status != EFI_SUCCESS) return status;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS RegisterIntegratedRootPorts(const UINT8* hotPlugHob) {
+  if (hotPlugHob == nullptr) return EFI_SUCCESS;
+  for (UINTN port = 0; port < kIntegratedRootPortCount; ++port) {
+    // A switch past the HOB's length reads as off.
+    UINTN switchOffset = kIntegratedHotPlugEntryOffset + port * kIntegratedHotPlugEntryBytes;
+    if (ReadHobByte(hotPlugHob, switchOffset) == 0) continue;
+    UINTN device = 0;
+    UINTN function = 0;
+    if (LocateIntegratedRootPort(port, &device, &function) != EFI_SUCCESS) continue;
+    EFI_STATUS status = AddRootHpc(device, function);
+    if (status != EFI_SUCCESS) return status;
+  }
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE /*ImageHandle*/,
+                                         EFI_SYSTEM_TABLE* SystemTable) {
+  RecordSystemTable(SystemTable);
+  LocateHobList();
+  ApplyIntegratedPortOverride();
+  const UINT8* hotPlugHob = FindGuidHob(kIntegratedPortHotPlugHobGuid);
+
+  // Sources in a fixed order; a failed allocation ends the entry at once,
+  // leaving the copies made so far in the list and the protocol uninstalled.
+  EFI_STATUS status = RegisterPchRootPorts();
+  if (status == EFI_SUCCESS) status = RegisterSaRootPorts();
+  if (status == EFI_SUCCESS) status = RegisterIntegratedRootPorts(hotPlugHob);
+  if (status == EFI_SUCCESS) status = InstallHotPlugInitInstance();
+  return status;
 }

@@ -5,10 +5,29 @@
 
 inline constexpr UINT8 kPchGenerationUnknown = 0xFF;
 
+// One root-port controller of four PCH root ports: its PCI device, its port
+// id in the private register window, and the index of its first port.
+struct PchRootPortController {
+  UINT8 Device;
+  UINT8 PortId;
+  UINT8 FirstPortIndex;
+};
+
+inline constexpr UINTN kPortsPerRootPortController = 4;
+inline constexpr UINTN kPchRootPortControllers = 6;
+
+// PCH root port i belongs to row i / 4.
+inline constexpr PchRootPortController PchRootPortControllerTable[kPchRootPortControllers] = {
+    {0x1C, 0x80, 0},  {0x1C, 0x81, 4},  {0x1D, 0x82, 8},
+    {0x1D, 0x83, 12}, {0x1B, 0x84, 16}, {0x1B, 0x85, 20},
+};
+
 // 3, 4 or 5, or kPchGenerationUnknown for an unrecognised chipset (which is
-// read again on the next call).
+// read again on the next call). A recognised generation is read once.
 UINT8 ReadPchGeneration();
 
 // Stores the PCI device and function of PCH root port index and returns
-// EFI_SUCCESS, or EFI_INVALID_PARAMETER with neither touched.
+// EFI_SUCCESS, or EFI_INVALID_PARAMETER with neither touched when the
+// chipset is unrecognised or index is not below its port count and 24.
+// The function register is read anew on every call.
 EFI_STATUS ResolvePchRootPort(UINTN index, UINTN* device, UINTN* function);
