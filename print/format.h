@@ -1,5 +1,13 @@
 // The formatted print engine: a format string and arguments into 8-bit or
 // 16-bit text in a caller's buffer, or only the count of its characters.
+//
+// Conversions: %d %u %x %X (hexadecimal, upper case always; X zero-fills to
+// the width), %p (64-bit hexadecimal), %c (16-bit character), %s %S (16-bit
+// string), %a (8-bit string), %g (EFI_GUID*), %t (EFI_TIME*), %r
+// (EFI_STATUS), %% (a percent sign). Flags: - + space , (thousands) 0
+// width . precision * (width or precision from the next argument) and l/L
+// (64-bit argument; otherwise the low 32 bits of the slot). A line feed in
+// the format is written as "\r\n".
 #pragma once
 
 #include "include/uefi_base.h"
@@ -9,8 +17,10 @@ inline constexpr UINTN kWideOutput = 0x40;   // two bytes per output character
 inline constexpr UINTN kWideFormat = 0x100;  // the format has 16-bit characters
 inline constexpr UINTN kCountOnly = 0x2000;  // count, write nothing
 
-// Arguments as 64-bit slots, consumed in order. A conversion that finds no
-// slot left reads 0.
+// Arguments as 64-bit slots, consumed in order. A conversion (or a '*') that
+// finds no slot left reads 0, so a format with more conversions than
+// arguments still has a defined text: a null pointer reads as null, a number
+// as 0.
 struct FormatArgumentList {
   const UINT64* Slots;
   UINTN Count;
@@ -60,8 +70,7 @@ UINTN FormatWithFlags(VOID* buffer, UINTN bufferSize, UINTN flags, const VOID* f
 // 16-bit format and output into a buffer of bufferBytes bytes.
 template <class... Arguments>
 UINTN FormatWide(CHAR16* buffer, UINTN bufferBytes, const CHAR16* format, Arguments... arguments) {
-  return FormatWithFlags(buffer, bufferBytes / 2, kWideOutput | kWideFormat, format,
-                         arguments...);
+  return FormatWithFlags(buffer, bufferBytes / 2, kWideOutput | kWideFormat, format, arguments...);
 }
 
 // Writes character count times at position (1 or 2 bytes per character, low
