@@ -1,17 +1,31 @@
 # The shipped image: the same core sources, freestanding, with the direct
 # physical reads and the compiler support routines.
+#
+# The objects are linked twice: build/efi/hpcpad.efi at the default base,
+# with a link map (hpcpad.map) for the image tests to inspect, and
+# build/efi/hpcpad-rebased.efi at another base, so that the tests can see
+# that every absolute address in the image is covered by a base relocation.
 file(GLOB image_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/firmware/image/*.cpp)
 
-add_executable(hpcpad_image ${HPCPAD_CORE_SOURCES} ${image_sources})
-set_target_properties(hpcpad_image PROPERTIES OUTPUT_NAME hpcpad SUFFIX ".efi")
-target_include_directories(hpcpad_image PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(hpcpad_image PRIVATE
+add_library(hpcpad_image_objects OBJECT ${HPCPAD_CORE_SOURCES} ${image_sources})
+target_include_directories(hpcpad_image_objects PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(hpcpad_image_objects PRIVATE
   ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS}
   --target=x86_64-unknown-windows -Os -ffreestanding -nostdinc++ -fno-stack-protector -mno-stack-arg-probe
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections
   -Wglobal-constructors -Wexit-time-destructors
   -Werror=global-constructors -Werror=exit-time-destructors)
-target_link_options(hpcpad_image PRIVATE
+
+set(HPCPAD_IMAGE_LINK_OPTIONS
   /subsystem:efi_boot_service_driver /entry:DriverEntry /nodefaultlib
   /dll /opt:ref /opt:icf)
+
+add_executable(hpcpad_image $<TARGET_OBJECTS:hpcpad_image_objects>)
+set_target_properties(hpcpad_image PROPERTIES OUTPUT_NAME hpcpad SUFFIX ".efi")
+target_link_options(hpcpad_image PRIVATE ${HPCPAD_IMAGE_LINK_OPTIONS}
+  /lldmap:${CMAKE_BINARY_DIR}/hpcpad.map)
+
+add_executable(hpcpad_image_rebased $<TARGET_OBJECTS:hpcpad_image_objects>)
+set_target_properties(hpcpad_image_rebased PROPERTIES OUTPUT_NAME hpcpad-rebased SUFFIX ".efi")
+target_link_options(hpcpad_image_rebased PRIVATE ${HPCPAD_IMAGE_LINK_OPTIONS} /base:0x10000000)

@@ -1,0 +1,53 @@
+// Loads the driver's .efi file into this process as firmware would: checks
+// that it is an x86-64 PE32+ EFI boot-service driver that imports nothing,
+// maps SizeOfImage bytes, lays out the headers and sections, applies the base
+// relocations for wherever the mapping landed and sets each page's protection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/boot.h"
+#include "tools/pe_image.h"
+
+class EfiImage {
+ public:
+  // Loads the image held in file. Returns null with one line in error when the
+  // file is not a PE32+ image, not for x86-64, not an EFI boot-service driver,
+  // has an import directory, an entry point outside its code, a relocation
+  // other than 64-bit or padding, or a relocation outside the image; or when
+  // the memory cannot be mapped.
+  static std::unique_ptr<EfiImage> Load(std::vector<uint8_t> file, std::string* error);
+  // The same, reading the file at path first.
+  static std::unique_ptr<EfiImage> LoadFile(const std::string& path, std::string* error);
+
+  ~EfiImage();
+  EfiImage(const EfiImage&) = delete;
+  EfiImage& operator=(const EfiImage&) = delete;
+
+  // The driver's entry point, called with the Microsoft x64 convention.
+  DriverEntryPoint Entry() const;
+  // Lays the image out again from the file, so that its static data holds its
+  // load-time values for the next boot. Returns false with one line in error
+  // when the pages' protections cannot be changed.
+  bool Restore(std::string* error);
+
+  const uint8_t* Base() const { return base_; }
+  const PeImage& Headers() const { return headers_; }
+  const std::vector<uint8_t>& File() const { return file_; }
+
+ private:
+  EfiImage(std::vector<uint8_t> file, PeImage headers, std::vector<PeBaseRelocation> relocations,
+           uint8_t* base, size_t mappedSize);
+  bool Place(std::string* error);
+  bool Protect(std::string* error);
+
+  std::vector<uint8_t> file_;
+  PeImage headers_;
+  std::vector<PeBaseRelocation> relocations_;
+  uint8_t* base_;
+  size_t mappedSize_;
+};
