@@ -1,0 +1,163 @@
+#include "padding/padding_policy.h"
+
+#include "driver/config_block.h"
+#include "driver/integrated_ports.h"
+#include "firmware/physical_read.h"
+#include "firmware/services.h"
+#include "include/byte_access.h"
+#include "include/efi_status.h"
+#include "include/platform_interfaces.h"
+#include "padding/port_controller.h"
+#include "padding/setup_fields.h"
+
+namespace {
+
+// Device numbers by which root ports on bus 0 are recognised.
+constexpr UINT8 kSaPortDeviceA = 1;
+constexpr UINT8 kSaPortDeviceB = 6;
+constexpr UINT8 kIntegratedPortDevice = 7;
+constexpr UINT8 kPchPortDeviceFirst = 27;
+constexpr UINT8 kPchPortDeviceLast = 29;
+constexpr UINT8 kPchPortDeviceAbsent = 255;  // the device value of a port that is not there
+
+// The Link Capabilities register of a PCH root port, always read in root
+// bridge 0's configuration window: the port sits on bus 0 there.
+constexpr UINT64 kRootBridge0ConfigWindow = 0xC0000000ULL;
+constexpr UINT64 kConfigDeviceStride = 0x8000;
+constexpr UINT64 kConfigFunctionStride = 0x1000;
+constexpr UINT8 kConfigDeviceCount = 32;
+constexpr UINT8 kConfigFunctionCount = 8;
+constexpr UINT64 kLinkCapabilitiesOffset = 0x4C;
+constexpr UINT32 kLinkCapabilitiesPortNumberShift = 24;  // bits 31:24
+
+// The six values a policy may overwrite, as the caller handed them in.
+struct PolicyValues {
+  UINT8& busCount;
+  UINT16& memSizeMb;
+  UINT8& memAlignBits;
+  UINT16& pmemSizeMb;
+  UINT8& pmemAlignBits;
+  UINT8& ioSizeKb;
+};
+
+// One setup variable read into a buffer of exactly its size. A variable
+// stored shorter reads as 0 beyond its end, since ReadVariable clears first.
+template <UINTN Size>
+struct SetupVariable {
+  UINT8 bytes[Size];
+  bool read;
+
+  SetupVariable(const CHAR16* name, const EFI_GUID& guid)
+      : read(ReadVariable(name, guid, bytes, Size) == EFI_SUCCESS) {}
+};
+
+struct PortClass {
+  UINT8 kind;  // 0: not a root port of any kind
+  UINT8 portIndex;
+};
+
+UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
+  UINT64 address = kRootBridge0ConfigWindow + (device % kConfigDeviceCount) * kConfigDeviceStride +
+                   (function % kConfigFunctionCount) * kConfigFunctionStride +
+                   kLinkCapabilitiesOffset;
+  return static_cast<UINT8>(ReadPhysical32(address) >> kLinkCapabilitiesPortNumberShift);
+}
+
+const UINT8* LocateIntegratedPaddingBlock() {
+  const VOID* table = LocateProtocolInterface(kIntegratedPortPolicyProtocolGuid);
+  const UINT8* block = nullptr;
+  if (table == nullptr) return nullptr;
+  if (FindConfigBlock(table, kIntegratedPaddingBlockGuid, &block) != EFI_SUCCESS) return nullptr;
+  return block;
+}
+
+void TakeSaSetupAmounts(const UINT8* saSetup, UINT8 function, PolicyValues& values) {
+  values.busCount = ReadUint8(saSetup, kSaSetupPortBusCountOffset + function);
+  values.memSizeMb = ReadUint16(saSetup, kSaSetupPortMemSizeMbOffset + 2 * function);
+  values.ioSizeKb = ReadUint8(saSetup, kSaSetupPortIoSizeKbOffset + function);
+}
+
+void TakePchSetupAmounts(const UINT8* pchSetup, UINT8 element, PolicyValues& values) {
+  values.busCount = ReadUint8(pchSetup, kPchSetupPortBusCountOffset + element);
+  values.memSizeMb = ReadUint16(pchSetup, kPchSetupPortMemSizeMbOffset + 2 * element);
+  values.ioSizeKb = ReadUint8(pchSetup, kPchSetupPortIoSizeKbOffset + element);
+}
+
+// An override replaces all six values; it has no I/O amount of its own.
+void TakePaddingRecord(const UINT8* record, PolicyValues& values) {
+  values.busCount = ReadUint8(record, kPaddingRecordBusCountOffset);
+  values.memAlignBits = ReadUint8(record, kPaddingRecordMemAlignBitsOffset);
+  values.memSizeMb = ReadUint16(record, kPaddingRecordMemSizeMbOffset);
+  values.pmemSizeMb = ReadUint16(record, kPaddingRecordPmemSizeMbOffset);
+  values.pmemAlignBits = ReadUint8(record, kPaddingRecordPmemAlignBitsOffset);
+  values.ioSizeKb = 0;
+}
+
+// The integrated block's record for port, or null when the block's stated
+// length does not reach it.
+const UINT8* IntegratedPaddingRecord(const UINT8* block, UINT8 port) {
+  UINTN offset = kIntegratedPaddingRecordsOffset + port * kPaddingRecordBytes;
+  if (ReadUint16(block, kConfigBlockLengthOffset) < offset + kPaddingRecordReadBytes) {
+    return nullptr;
+  }
+  return block + offset;
+}
+
+bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
+  return setup[enableOffset] == kSetupSwitchOn &&
+         setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
+}
+
+}  // namespace
+
+void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UINT8& memAlignBits,
+                       UINT16& pmemSizeMb, UINT8& pmemAlignBits, UINT8& ioSizeKb) {
+  PolicyValues values{busCount, memSizeMb, memAlignBits, pmemSizeMb, pmemAlignBits, ioSizeKb};
+  const UINT8* controllerPadding =
+      static_cast<const UINT8*>(LocateProtocolInterface(kControllerPaddingProtocolGuid));
+  const UINT8* integratedBlock = LocateIntegratedPaddingBlock();
+  SetupVariable<kSetupBytes> setup(kSetupName, kSetupGuid);
+  SetupVariable<kSaSetupBytes> saSetup(kSaSetupName, kSaSetupGuid);
+  SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
+
+  UINT8 device = KeyDevice(key);
+  UINT8 function = KeyFunction(key);
+  PortClass port{0, 0};
+  if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
+    // Both SA devices index the same arrays by function number.
+    port = {SaPort, function};
+    if (saSetup.read && function < kSaSetupPortCount) {
+      TakeSaSetupAmounts(saSetup.bytes, function, values);
+    }
+  } else if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
+             device == kPchPortDeviceAbsent) {
+    UINT8 portNumber = ReadPchPortNumber(device, function);
+    port = {PchPort, static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber)};
+    if (pchSetup.read && portNumber >= kPchSetupFirstPortNumber &&
+        portNumber <= kPchSetupLastPortNumber) {
+      TakePchSetupAmounts(pchSetup.bytes, port.portIndex, values);
+    }
+  } else if (device == kIntegratedPortDevice && integratedBlock != nullptr) {
+    UINTN row = 0;  // a function the table does not know counts as integrated port 0
+    FindIntegratedRootPort(0, device, function, &row);
+    port = {IntegratedPort, static_cast<UINT8>(row)};
+  } else {
+    values.ioSizeKb = 0;
+    return;
+  }
+
+  if (!setup.read) return;
+  UINT8 controller = FindPortController(setup.bytes, port.portIndex, port.kind);
+  if (port.kind == IntegratedPort) {
+    if (OverridesSwitchedOn(setup.bytes, kSetupIntegratedOverrideEnableOffset) &&
+        controller < kIntegratedPaddingRecordCount) {
+      const UINT8* record = IntegratedPaddingRecord(integratedBlock, controller);
+      if (record != nullptr) TakePaddingRecord(record, values);
+    }
+  } else if (OverridesSwitchedOn(setup.bytes, kSetupControllerOverrideEnableOffset) &&
+             controller < kControllerPaddingRecordCount && controllerPadding != nullptr) {
+    TakePaddingRecord(
+        controllerPadding + kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes,
+        values);
+  }
+}
