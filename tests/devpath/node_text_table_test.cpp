@@ -56,7 +56,8 @@ TEST_F(DevicePathTextTest, EveryRow_UsesItsFormatterFromItsMinimumLength) {
     EXPECT_NE(text->rfind(GenericStart(*row), 0), 0u) << *text;
     if (row->MinimumLength > 4) {
       Bytes shorter = Node(row->Type, row->SubType, Zeros(row->MinimumLength - 5u));
-      EXPECT_EQ(NodeText(shorter)->rfind(GenericStart(*row) + ",", 0), 0u);
+      std::string generic = GenericStart(*row) + (shorter.size() > 4 ? "," : ")");
+      EXPECT_EQ(NodeText(shorter)->rfind(generic, 0), 0u) << *NodeText(shorter);
     }
   }
 }

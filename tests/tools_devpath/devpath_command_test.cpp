@@ -35,11 +35,12 @@ TEST(DevpathCommandTest, RendersEachArgumentOnItsOwnLine) {
   EXPECT_TRUE(Firmware().Pool().Live().empty());
 }
 
-TEST(DevpathCommandTest, FilePathTextComesOutAsUtf8) {
-  // \é😀 then a line feed, which would break the line and is replaced.
-  Outcome run = Devpath({"0404 1000 5C00 E900 3DD8 00DE 0A00 0000 7FFF0400"});
+TEST(DevpathCommandTest, TextComesOutAsUtf8OnOneLine) {
+  // Expanded ACPI strings "\xE9" and a line feed, which would break the line
+  // and is replaced.
+  Outcome run = Devpath({"0202 1500 00000000 00000000 00000000 E900 0A00 00 7FFF0400"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "\\\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD\n");
+  EXPECT_EQ(run.out, "AcpiEx(\xC3\xA9,,\xEF\xBF\xBD)\n");
 }
 
 struct BadCase {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
 TEST(DevpathCommandTest, StandardInputIsAnsweredLineByLine) {
-  Outcome run = Devpath({"-"}, std::string(kRootPort) + "\r\n\n   \n7FFF04\n7fff0400\n");
+  Outcome run = Devpath({"-"}, std::string(kRootPort) + "\r\n\n   \n7FFF040\n7fff0400\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, std::string(kRootPortText) + "\n\n");
   EXPECT_NE(run.err.find("line 4: odd number"), std::string::npos) << run.err;
