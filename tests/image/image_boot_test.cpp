@@ -1,0 +1,254 @@
+// Booting the real driver image: it must answer exactly as the linked-in core
+// does, keep only its own buffers, and boot again in the same process.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "include/efi_pci_hot_plug_init.h"
+#include "sim/boot.h"
+#include "sim/firmware.h"
+#include "tools/efi_boot.h"
+
+namespace {
+
+constexpr size_t kDevicePathCopyBytes = 22;
+// Signature, Handle, then the three operations of the protocol interface.
+constexpr size_t kInstanceBytes = 40;
+constexpr size_t kInterfaceInInstance = 16;
+
+bool SanitizerHoldsTheWindows() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+PciNodeSpec Node(PciKind kind, uint8_t device, bool hotPlugCapable, uint8_t portNumber) {
+  PciNodeSpec node;
+  node.kind = kind;
+  node.device = device;
+  node.hotPlugCapable = hotPlugCapable;
+  node.portNumber = portNumber;
+  return node;
+}
+
+// A PCH root port with its hot-plug switch on, and a switch with two hot-plug
+// downstream ports below it, so that a boot asks for padding of a root port
+// and divides it behind the switch.
+PlatformSpec SwitchBehindRootPort() {
+  PlatformSpec platform;
+  platform.name = "switch behind a root port";
+  platform.pchSetup.present = true;
+  platform.pchSetup.rootPortHotPlug[0] = 1;
+  platform.pchSetup.portBusCount[0] = 12;
+  platform.pchSetup.portMemSizeMb[0] = 96;
+  platform.pchSetup.portIoSizeKb[0] = 8;
+  PciNodeSpec downstream0 = Node(PciKind::SwitchDownstream, 0, true, 1);
+  PciNodeSpec downstream1 = Node(PciKind::SwitchDownstream, 1, true, 2);
+  downstream1.children = {Node(PciKind::Endpoint, 0, false, 0)};
+  PciNodeSpec upstream = Node(PciKind::SwitchUpstream, 0, false, 0);
+  upstream.children = {downstream0, downstream1};
+  PciNodeSpec rootPort = Node(PciKind::RootPort, 28, true, 1);
+  rootPort.children = {upstream};
+  platform.rootBridges[0] = {rootPort};
+  return platform;
+}
+
+void Describe(const BootNodeReport& node, std::ostream& out) {
+  const ReserveReport& r = node.reserve;
+  out << "[" << int(node.rootBridge) << ":" << int(node.bus) << ":" << int(node.device) << "."
+      << int(node.function) << " " << node.name << " bridge=" << node.isBridge << " "
+      << int(node.secondaryBus) << "-" << int(node.subordinateBus)
+      << " hpc=" << node.hotPlugController << " listed=" << node.listedRootHpc;
+  if (node.hotPlugController) {
+    out << " status=" << r.status << " state=" << r.hpcState << " attr=" << r.attributes
+        << " bus=" << r.busNumbers << " mem=" << r.memBytes << "/" << r.memAlignMask
+        << " pmem=" << r.pmemBytes << "/" << r.pmemAlignMask << "/" << r.pmemGranularity
+        << " io=" << r.ioBytes;
+  }
+  for (const BootNodeReport& child : node.children) Describe(child, out);
+  out << "]";
+}
+
+// Everything a boot answered, except the count of configuration reads.
+std::string Describe(const BootReport& report) {
+  std::ostringstream out;
+  out << "entry=" << report.entryStatus << " installed=" << report.protocolInstalled
+      << " error=" << report.error << "\n";
+  for (const RootHpcReport& hpc : report.rootHpcs) {
+    out << "hpc " << int(hpc.device) << "." << int(hpc.function) << " same=" << hpc.sameHpbPath;
+    for (uint8_t byte : hpc.pathBytes) out << " " << int(byte);
+    out << "\n";
+  }
+  for (const auto& rootBridge : report.rootBridges) {
+    for (const BootNodeReport& node : rootBridge) Describe(node, out);
+    out << "\n";
+  }
+  for (const std::string& problem : report.problems) out << "problem " << problem << "\n";
+  return out.str();
+}
+
+class ImageBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SanitizerHoldsTheWindows()) {
+      GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
+    }
+  }
+
+  BootReport BootImage(const PlatformSpec& platform) {
+    BootOptions options;
+    std::string error;
+    EXPECT_TRUE(PrepareImageBoot(HPCPAD_IMAGE_PATH, &options, &error)) << error;
+    return BootPlatform(platform, options);
+  }
+};
+
+// PENDING: while the simulated boot is not built, there is nothing to compare.
+bool BootIsPending(const BootReport& report) {
+  return report.error.find("not built yet") != std::string::npos;
+}
+
+TEST_F(ImageBoot, Pool_HoldsOnlyTheDriversOwnBuffersAfterwards) {
+  BootReport report = BootImage(SwitchBehindRootPort());
+  if (BootIsPending(report)) GTEST_SKIP() << report.error;
+  ASSERT_EQ(report.error, "");
+  ASSERT_TRUE(report.protocolInstalled);
+  ASSERT_FALSE(report.rootHpcs.empty());
+
+  auto* interface =
+      static_cast<uint8_t*>(Firmware().FindInstalledProtocol(EFI_PCI_HOT_PLUG_INIT_PROTOCOL_GUID));
+  ASSERT_NE(interface, nullptr);
+  std::vector<std::vector<uint8_t>> pathCopies;
+  bool instanceSeen = false;
+  for (const auto& [address, block] : Firmware().Pool().Live()) {
+    auto* bytes = static_cast<uint8_t*>(address);
+    if (bytes + kInterfaceInInstance == interface && block.size == kInstanceBytes) {
+      instanceSeen = true;
+    } else {
+      EXPECT_EQ(block.size, kDevicePathCopyBytes) << "a buffer the driver left behind";
+      pathCopies.emplace_back(bytes, bytes + block.size);
+    }
+  }
+  EXPECT_TRUE(instanceSeen) << "the protocol instance";
+  std::vector<std::vector<uint8_t>> listed;
+  for (const RootHpcReport& hpc : report.rootHpcs) listed.push_back(hpc.pathBytes);
+  std::sort(pathCopies.begin(), pathCopies.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(pathCopies, listed) << "one copy per listed root controller";
+  EXPECT_TRUE(Firmware().Pool().BadFrees().empty());
+}
+
+TEST_F(ImageBoot, Answers_EqualTheLinkedInCoreBootAfterBoot) {
+  PlatformSpec platform = SwitchBehindRootPort();
+  BootReport coreReport = BootPlatform(platform, BootOptions{});
+  if (BootIsPending(coreReport)) GTEST_SKIP() << coreReport.error;
+  std::string core = Describe(coreReport);
+  std::string first = Describe(BootImage(platform));
+  std::string second = Describe(BootImage(platform));
+  EXPECT_EQ(first, core);
+  EXPECT_EQ(second, core) << "the second boot starts from the image's load-time data";
+  EXPECT_NE(core.find("hpc=1 listed=1"), std::string::npos) << core;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string ReadAll(FILE* file) {
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  return text;
+}
+
+// Runs the tool with arguments (already quoted for the shell).
+ToolRun RunTool(const std::string& arguments) {
+  ToolRun run;
+  FILE* errors = std::tmpfile();
+  if (errors == nullptr) return run;
+  std::string command = std::string("'") + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
+                        std::to_string(fileno(errors));
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe != nullptr) {
+    run.output = ReadAll(pipe);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::rewind(errors);
+  run.errors = ReadAll(errors);
+  std::fclose(errors);
+  return run;
+}
+
+bool IsConfigReadKey(std::string key) {
+  key.erase(std::remove(key.begin(), key.end(), '_'), key.end());
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key.find("configread") != std::string::npos;
+}
+
+// The image's plain loads cannot be counted, so the count is left out.
+void DropConfigReadCounts(nlohmann::json& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      if (IsConfigReadKey(it.key())) {
+        it = value.erase(it);
+      } else {
+        DropConfigReadCounts(it.value());
+        ++it;
+      }
+    }
+  } else if (value.is_array()) {
+    for (nlohmann::json& item : value) DropConfigReadCounts(item);
+  }
+}
+
+std::vector<std::string> PlatformArguments() {
+  std::vector<std::string> arguments = {""};  // the built-in default platform
+  std::filesystem::path examples = std::filesystem::path(HPCPAD_SOURCE_DIR) / "examples";
+  std::vector<std::string> files;
+  if (std::filesystem::is_directory(examples)) {
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+      if (entry.path().extension() == ".json") files.push_back("'" + entry.path().string() + "'");
+    }
+  }
+  std::sort(files.begin(), files.end());
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  return arguments;
+}
+
+TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
+  for (const std::string& platform : PlatformArguments()) {
+    SCOPED_TRACE(platform.empty() ? "default platform" : platform);
+    ToolRun coreRun = RunTool("simulate --json " + platform);
+    if (coreRun.errors.find("not built yet") != std::string::npos) GTEST_SKIP() << coreRun.errors;
+    ToolRun imageRun =
+        RunTool(std::string("simulate --efi '") + HPCPAD_IMAGE_PATH + "' --json " + platform);
+    ASSERT_EQ(coreRun.status, 0) << coreRun.errors;
+    ASSERT_EQ(imageRun.status, 0) << imageRun.errors;
+    nlohmann::json core = nlohmann::json::parse(coreRun.output, nullptr, false);
+    nlohmann::json image = nlohmann::json::parse(imageRun.output, nullptr, false);
+    ASSERT_FALSE(core.is_discarded()) << coreRun.output;
+    ASSERT_FALSE(image.is_discarded()) << imageRun.output;
+    DropConfigReadCounts(core);
+    DropConfigReadCounts(image);
+    EXPECT_EQ(image, core) << "image:\n" << image.dump(1) << "\ncore:\n" << core.dump(1);
+  }
+}
+
+}  // namespace
