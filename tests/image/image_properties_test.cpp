@@ -2,6 +2,7 @@
 // relocations, what it links and what it does not, and its size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,6 +54,14 @@ TEST_F(ImageProperties, Headers_AreAnX64BootServiceDriverWithoutImports) {
 TEST_F(ImageProperties, Size_StaysWithinTheFlashBudget) {
   EXPECT_LE(image_.file.size(), kImageSizeLimit)
       << "hpcpad.efi is " << image_.file.size() << " bytes; see the Image section of README.md";
+}
+
+// The operation and node-formatter tables hold absolute addresses, so an
+// image without relocations could only run at its preferred base.
+TEST_F(ImageProperties, Relocations_ArePresent) {
+  EXPECT_FALSE(image_.headers.dataDirectories[kPeDirectoryBaseRelocation].Empty());
+  EXPECT_TRUE(std::any_of(image_.relocations.begin(), image_.relocations.end(),
+                          [](const PeBaseRelocation& r) { return r.type == kPeRelocationDir64; }));
 }
 
 TEST_F(ImageProperties, Relocations_AreAll64BitAddressesIntoTheImage) {
