@@ -2,9 +2,13 @@
 #pragma once
 
 #include "include/uefi_base.h"
+#include "topology/switch_census.h"
 
 struct TopologyState {
-  UINT8 Unused;  // filled in as the folder's data is built
+  // The counted buses, taken in order from the first entry; all free at load.
+  SwitchCensusEntry SwitchCensus[kSwitchCensusEntries];
+  // The remainder of the last bus-number division behind a switch.
+  UINT32 CarriedBusRemainder;
 };
 
 extern TopologyState gTopology;

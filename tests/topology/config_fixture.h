@@ -36,8 +36,13 @@ inline void AddFunction(const Function& f, uint8_t baseClass, uint8_t subClass) 
   hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x0B, baseClass);
 }
 
-// A PCI-to-PCI bridge with a type 1 header and no capability list.
+// A PCI-to-PCI bridge with a type 1 header and no capability list. A bridge
+// at a function other than 0 gets a plain function 0 when it has none, since
+// a device whose function 0 does not answer is skipped whole.
 inline void AddConventionalBridge(const Function& f, uint8_t secondaryBus) {
+  if (f.function != 0 && !Hardware().HasFunction(f.rootBridge, f.bus, f.device, 0)) {
+    AddFunction({f.rootBridge, f.bus, f.device, 0}, 0x08, 0x80);
+  }
   AddFunction(f, 0x06, 0x04);
   SimHardware& hw = Hardware();
   hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x0E, 0x01);
