@@ -30,7 +30,8 @@ struct GenerationCase {
   UINTN firstRejected;  // lowest index ResolvePchRootPort rejects
 };
 
-class PchGenerationTest : public DriverTest, public ::testing::WithParamInterface<GenerationCase> {};
+class PchGenerationTest : public DriverTest,
+                          public ::testing::WithParamInterface<GenerationCase> {};
 
 TEST_P(PchGenerationTest, ClassifiesByMaskedDeviceIdAndBoundsIndices) {
   SetChipset(GetParam().deviceId);
@@ -50,15 +51,12 @@ TEST_P(PchGenerationTest, ClassifiesByMaskedDeviceIdAndBoundsIndices) {
 }
 
 // Generation 4 has 28 ports, but the controller table covers only 24.
-INSTANTIATE_TEST_SUITE_P(Chipsets, PchGenerationTest,
-                         ::testing::Values(GenerationCase{0x5480, 3, 12},
-                                           GenerationCase{0x549F, 3, 12},
-                                           GenerationCase{0x7A80, 4, 24},
-                                           GenerationCase{0x7A8F, 4, 24},
-                                           GenerationCase{0x5180, 5, 12},
-                                           GenerationCase{0x7AA0, 0xFF, 0},
-                                           GenerationCase{0x5460, 0xFF, 0},
-                                           GenerationCase{0xFFFF, 0xFF, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Chipsets, PchGenerationTest,
+    ::testing::Values(GenerationCase{0x5480, 3, 12}, GenerationCase{0x549F, 3, 12},
+                      GenerationCase{0x7A80, 4, 24}, GenerationCase{0x7A8F, 4, 24},
+                      GenerationCase{0x5180, 5, 12}, GenerationCase{0x7AA0, 0xFF, 0},
+                      GenerationCase{0x5460, 0xFF, 0}, GenerationCase{0xFFFF, 0xFF, 0}));
 
 TEST_F(DriverTest, Generation_Recognised_IsReadOnce) {
   SetChipset(0x7A8F);
