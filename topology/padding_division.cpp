@@ -50,6 +50,8 @@ bool IsPolicyRootPort(HpcAddressKey key) {
 // this bus's (the bus holds no bridge, or every reachable entry is taken by
 // other buses), so that another bus's counts are never used.
 bool TakeCensus(HpcAddressKey port, SwitchCensusEntry& census) {
+  // Bus 0 is never counted; a free entry must not pass for its census.
+  if (KeyBus(port) == 0) return false;
   UINT8 index = 0;
   if (GetSwitchCensusEntry(KeyRootBridge(port), KeyBus(port), index) != EFI_SUCCESS) return false;
   const SwitchCensusEntry& entry = gTopology.SwitchCensus[index];
