@@ -70,19 +70,19 @@ inline constexpr UINTN kGuidData2Offset = 4;
 inline constexpr UINTN kGuidData3Offset = 6;
 inline constexpr UINTN kGuidData4Offset = 8;
 
+// Blanks before a right-aligned field of fieldLength characters.
 template <class Sink>
-void PadBefore(Sink& sink, const Conversion& conversion, UINTN fieldLength) {
-  if ((conversion.Flags & (kWidthGiven | kLeftAlign)) == kWidthGiven &&
-      conversion.Width > fieldLength) {
-    sink.Fill(conversion.Width - fieldLength, u' ');
+void PadBefore(Sink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
+  if ((flags & (kWidthGiven | kLeftAlign)) == kWidthGiven && width > fieldLength) {
+    sink.Fill(width - fieldLength, u' ');
   }
 }
 
+// Blanks after a left-aligned field of fieldLength characters.
 template <class Sink>
-void PadAfter(Sink& sink, const Conversion& conversion, UINTN fieldLength) {
-  if ((conversion.Flags & (kWidthGiven | kLeftAlign)) == (kWidthGiven | kLeftAlign) &&
-      conversion.Width > fieldLength) {
-    sink.Fill(conversion.Width - fieldLength, u' ');
+void PadAfter(Sink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
+  if ((flags & (kWidthGiven | kLeftAlign)) == (kWidthGiven | kLeftAlign) && width > fieldLength) {
+    sink.Fill(width - fieldLength, u' ');
   }
 }
 
@@ -94,19 +94,23 @@ void EmitText(Sink& sink, const Conversion& conversion, TextView text) {
   const UINTN limit = (conversion.Flags & kPrecisionGiven) ? conversion.Precision : kNoLimit;
   const UINTN length = TextLengthUpTo(text, limit);
   const UINTN field = conversion.Precision > length ? conversion.Precision : length;
-  PadBefore(sink, conversion, field);
+  PadBefore(sink, conversion.Flags, conversion.Width, field);
   if (field > length) sink.Fill(field - length, u' ');
   sink.Copy(text, length);
-  PadAfter(sink, conversion, field);
+  PadAfter(sink, conversion.Flags, conversion.Width, field);
 }
 
 // Emits one number conversion ('d', 'u', 'x', 'X' or 'p') of slot.
 template <class Sink>
-void EmitNumber(Sink& sink, Conversion conversion, CHAR16 type, UINT64 slot) {
+void EmitNumber(Sink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
+  // The state is copied into locals so that it lives in registers.
+  UINT32 flags = conversion.Flags;
+  UINTN precision = conversion.Precision;
+  const UINTN width = conversion.Width;
+  const bool isLong = (flags & kLongArgument) != 0;
   bool hexadecimal = true;
   bool negative = false;
-  UINT64 magnitude = slot;
-  const bool isLong = (conversion.Flags & kLongArgument) != 0;
+  UINT64 magnitude = isLong ? slot : static_cast<UINT32>(slot);
   switch (type) {
     case u'd': {
       hexadecimal = false;
@@ -118,43 +122,41 @@ void EmitNumber(Sink& sink, Conversion conversion, CHAR16 type, UINT64 slot) {
     }
     case u'u':
       hexadecimal = false;
-      conversion.Flags &= ~kPlusSign;
-      if (!isLong) magnitude = static_cast<UINT32>(slot);
+      flags &= ~kPlusSign;
       break;
     case u'X':
-      conversion.Flags |= kZeroFill;
-      if (!isLong) magnitude = static_cast<UINT32>(slot);
+      flags |= kZeroFill;
       break;
     case u'p':
-      conversion.Flags = (conversion.Flags & ~(kPlusSign | kBlankSign)) | kZeroFill;
+      flags = (flags & ~(kPlusSign | kBlankSign)) | kZeroFill;
+      magnitude = slot;
       break;
     default:  // 'x'
-      if (!isLong) magnitude = static_cast<UINT32>(slot);
       break;
   }
 
   CHAR8 prefix = 0;
   if (negative) {
     prefix = '-';
-  } else if (conversion.Flags & kPlusSign) {
+  } else if (flags & kPlusSign) {
     prefix = '+';
-  } else if (conversion.Flags & kBlankSign) {
+  } else if (flags & kBlankSign) {
     prefix = ' ';
   }
   if (hexadecimal) {
-    conversion.Flags &= ~kThousands;
-  } else if (conversion.Flags & kThousands) {
-    conversion.Flags &= ~kZeroFill;
-    conversion.Precision = 1;
+    flags &= ~kThousands;
+  } else if (flags & kThousands) {
+    flags &= ~kZeroFill;
+    precision = 1;
   }
 
   CHAR8 scratch[kScratchSize];
   CHAR8* const end = scratch + kScratchSize;
   CHAR8* digits = end;
-  if (magnitude != 0 || conversion.Precision != 0) {
+  if (magnitude != 0 || precision != 0) {
     if (hexadecimal) {
       digits = number_digits::Hexadecimal(magnitude, end);
-    } else if (conversion.Flags & kThousands) {
+    } else if (flags & kThousands) {
       digits = number_digits::GroupedDecimal(magnitude, end);
     } else {
       digits = number_digits::Decimal(magnitude, end);
@@ -163,22 +165,21 @@ void EmitNumber(Sink& sink, Conversion conversion, CHAR16 type, UINT64 slot) {
   const UINTN digitCount = static_cast<UINTN>(end - digits);
 
   UINTN length = digitCount;
-  UINTN precision = conversion.Precision;
   if (prefix != 0) {
     ++length;
     ++precision;
   }
-  if ((conversion.Flags & (kZeroFill | kWidthGiven | kPrecisionGiven | kLeftAlign)) ==
+  if ((flags & (kZeroFill | kWidthGiven | kPrecisionGiven | kLeftAlign)) ==
       (kZeroFill | kWidthGiven)) {
-    precision = conversion.Width;
+    precision = width;
   }
   const UINTN field = precision > length ? precision : length;
 
-  PadBefore(sink, conversion, field);
+  PadBefore(sink, flags, width, field);
   if (prefix != 0) sink.Put(static_cast<CHAR16>(prefix));
   if (field > length) sink.Fill(field - length, u'0');
   sink.Copy(NarrowTextView{reinterpret_cast<const UINT8*>(digits)}, digitCount);
-  PadAfter(sink, conversion, field);
+  PadAfter(sink, flags, width, field);
 }
 
 // Formats the GUID at address (or its null text) into scratch.
@@ -224,6 +225,9 @@ UINTN ReadConversionFlags(FormatView format, UINTN index, Conversion& conversion
                           ArgumentReader& arguments) {
   for (;; ++index) {
     const CHAR16 c = format.At(index);
+    // Every flag character sorts below the letters, except 'l' and 'L': most
+    // conversions end here at once.
+    if (c > u'9' && c != u'l' && c != u'L') return index;
     switch (c) {
       case u'-':
         conversion.Flags |= kLeftAlign;

@@ -35,24 +35,30 @@ class WritingSink {
   bool Full() const { return position_ >= end_; }
 
   void Put(CHAR16 character) {
-    if (position_ < end_) Store(character);
+    if (position_ < end_) position_ = Store(position_, character);
   }
 
+  // Fill and Copy work on a local position: the stores are byte stores, which
+  // may alias anything, so a member position would be reloaded after each.
   void Fill(UINTN count, CHAR16 character) {
-    for (UINTN i = Limit(count); i > 0; --i) Store(character);
+    UINT8* position = position_;
+    for (UINTN i = Limit(count); i > 0; --i) position = Store(position, character);
+    position_ = position;
   }
 
   template <class TextView>
   void Copy(TextView text, UINTN count) {
     count = Limit(count);
-    for (UINTN i = 0; i < count; ++i) Store(text.At(i));
+    UINT8* position = position_;
+    for (UINTN i = 0; i < count; ++i) position = Store(position, text.At(i));
+    position_ = position;
   }
 
   // Terminates the text (there is always room) and returns the number of
   // characters written before the terminator.
   UINTN Finish() {
-    Store(0);
-    return static_cast<UINTN>(position_ - start_) / kBytes - 1;
+    Store(position_, 0);
+    return static_cast<UINTN>(position_ - start_) / kBytes;
   }
 
  private:
@@ -61,10 +67,10 @@ class WritingSink {
     return count < room ? count : room;
   }
 
-  void Store(CHAR16 character) {
-    position_[0] = static_cast<UINT8>(character);
-    if (kBytes == 2) position_[1] = static_cast<UINT8>(character >> 8);
-    position_ += kBytes;
+  static UINT8* Store(UINT8* position, CHAR16 character) {
+    position[0] = static_cast<UINT8>(character);
+    if (kBytes == 2) position[1] = static_cast<UINT8>(character >> 8);
+    return position + kBytes;
   }
 
   UINT8* start_;

@@ -1,0 +1,143 @@
+// The print engine's 8-bit mode against the C library's snprintf, side by
+// side on the same texts: a converter template, a zero-filled hexadecimal
+// number, a signed decimal, a string and a GUID.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "include/uefi_base.h"
+#include "print/format.h"
+
+namespace {
+
+constexpr UINTN kBufferSize = 64;
+
+const EFI_GUID kGuid = {
+    0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
+const char kName[] = "SataController";
+
+void EngineTemplate(benchmark::State& state) {
+  char buffer[kBufferSize];
+  UINT32 device = 0x1C;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(device);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, "Pci(0x%X,0x%X)", device, 4u));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SnprintfTemplate(benchmark::State& state) {
+  char buffer[kBufferSize];
+  unsigned device = 0x1C;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(device);
+    benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "Pci(0x%X,0x%X)", device, 4u));
+    benchmark::ClobberMemory();
+  }
+}
+
+void EngineZeroFilledHex(benchmark::State& state) {
+  char buffer[kBufferSize];
+  UINT32 value = 0x1234ABu;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, "%08X", value));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SnprintfZeroFilledHex(benchmark::State& state) {
+  char buffer[kBufferSize];
+  unsigned value = 0x1234ABu;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "%08X", value));
+    benchmark::ClobberMemory();
+  }
+}
+
+void EngineSignedDecimal(benchmark::State& state) {
+  char buffer[kBufferSize];
+  int value = -1234567;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, "%d", value));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SnprintfSignedDecimal(benchmark::State& state) {
+  char buffer[kBufferSize];
+  int value = -1234567;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "%d", value));
+    benchmark::ClobberMemory();
+  }
+}
+
+void EngineString(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const char* name = kName;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, "%a", name));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SnprintfString(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const char* name = kName;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "%s", name));
+    benchmark::ClobberMemory();
+  }
+}
+
+void EngineGuid(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const EFI_GUID* guid = &kGuid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(guid);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, "%g", guid));
+    benchmark::ClobberMemory();
+  }
+}
+
+void SnprintfGuid(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const EFI_GUID* guid = &kGuid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(guid);
+    const UINT8* d = guid->Data4;
+    benchmark::DoNotOptimize(snprintf(
+        buffer, kBufferSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid->Data1,
+        guid->Data2, guid->Data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]));
+    benchmark::ClobberMemory();
+  }
+}
+
+// With --benchmark_repetitions, the fastest repetition: on a shared machine
+// the least disturbed one.
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+}  // namespace
+
+BENCHMARK(EngineTemplate)->ComputeStatistics("min", Fastest);
+BENCHMARK(SnprintfTemplate)->ComputeStatistics("min", Fastest);
+BENCHMARK(EngineZeroFilledHex)->ComputeStatistics("min", Fastest);
+BENCHMARK(SnprintfZeroFilledHex)->ComputeStatistics("min", Fastest);
+BENCHMARK(EngineSignedDecimal)->ComputeStatistics("min", Fastest);
+BENCHMARK(SnprintfSignedDecimal)->ComputeStatistics("min", Fastest);
+BENCHMARK(EngineString)->ComputeStatistics("min", Fastest);
+BENCHMARK(SnprintfString)->ComputeStatistics("min", Fastest);
+BENCHMARK(EngineGuid)->ComputeStatistics("min", Fastest);
+BENCHMARK(SnprintfGuid)->ComputeStatistics("min", Fastest);
+
+BENCHMARK_MAIN();
