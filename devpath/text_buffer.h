@@ -13,7 +13,8 @@ struct TextBuffer {
 
 // Appends the formatted text (16-bit format and output) and returns the
 // buffer's current Text. When the buffer cannot grow, nothing is appended,
-// OutOfMemory is set and the earlier text stays intact.
+// OutOfMemory is set and the earlier text stays intact; once it is set, later
+// appends add nothing either, so a formatter needs no checks of its own.
 CHAR16* AppendTextWithArguments(TextBuffer* buffer, const CHAR16* format,
                                 FormatArgumentList arguments);
 

@@ -68,10 +68,15 @@ TEST_F(DevicePathTextTest, NodeLengthBelowHeader_GivesNullAndReleasesText) {
   }
 }
 
-TEST_F(DevicePathTextTest, PathWithoutEndWithinNodeLimit_GivesNull) {
-  Bytes path;
-  for (int i = 0; i < 1025; ++i) path = Cat({path, Node(0x20, 1, {})});
-  EXPECT_EQ(TextOf(Cat({path, EndEntire()})), std::nullopt);
+// A walk that has not met its end after 1024 nodes is not reading a device
+// path; it stops instead of running on through memory.
+TEST_F(DevicePathTextTest, MoreThan1024Nodes_GivesNull) {
+  Bytes nodes;
+  for (int i = 0; i < 1024; ++i) nodes = Cat({nodes, Node(0x20, 1, {})});
+  std::optional<std::string> text = TextOf(Cat({nodes, EndEntire()}));
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->size(), 1024 * std::string("Path(32,1)/").size() - 1);
+  EXPECT_EQ(TextOf(Cat({nodes, Node(0x20, 1, {}), EndEntire()})), std::nullopt);
 }
 
 // Every allocation of a conversion (node copies, each growth of the text)
