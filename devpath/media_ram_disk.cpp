@@ -1,0 +1,64 @@
+// Text of the RAM disk node: named by its disk type when the type is one of
+// the four standard kinds, else the generic RamDisk form carrying the GUID.
+#include "devpath/node_formatters.h"
+#include "include/byte_access.h"
+
+namespace {
+
+// Both addresses are stored as two UINT32 halves, low half first, which reads
+// as one little-endian UINT64.
+constexpr UINTN kRamDiskStartingAddress = 4;  // 2 x UINT32
+constexpr UINTN kRamDiskEndingAddress = 12;   // 2 x UINT32
+constexpr UINTN kRamDiskTypeGuid = 20;        // 16 bytes
+constexpr UINTN kRamDiskInstance = 36;        // UINT16
+
+constexpr EFI_GUID EFI_VIRTUAL_DISK_GUID = {
+    0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}};
+constexpr EFI_GUID EFI_VIRTUAL_CD_GUID = {
+    0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}};
+constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_DISK_GUID = {
+    0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}};
+constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_CD_GUID = {
+    0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
+
+struct RamDiskType {
+  const EFI_GUID* DiskType;
+  const CHAR16* Format;  // start, end, instance
+};
+
+// Compared in order; the first match names the disk.
+constexpr RamDiskType kRamDiskTypes[] = {
+    {&EFI_VIRTUAL_DISK_GUID, u"VirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_VIRTUAL_CD_GUID, u"VirtualCD(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, u"PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, u"PersistentVirtualCD(0x%lx,0x%lx,%d)"},
+};
+
+// Reads 16 bytes into a GUID without assuming the node's alignment.
+EFI_GUID ReadGuid(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
+  EFI_GUID guid;
+  guid.Data1 = ReadUint32(node, offset);
+  guid.Data2 = ReadUint16(node, offset + 4);
+  guid.Data3 = ReadUint16(node, offset + 6);
+  for (UINTN i = 0; i < sizeof(guid.Data4); ++i) guid.Data4[i] = ReadUint8(node, offset + 8 + i);
+  return guid;
+}
+
+}  // namespace
+
+// VirtualDisk, VirtualCD, PersistentVirtualDisk or PersistentVirtualCD with
+// (start,end,instance); RamDisk(start,end,instance,type GUID) for other types.
+void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT64 start = ReadUint64(node, kRamDiskStartingAddress);
+  const UINT64 end = ReadUint64(node, kRamDiskEndingAddress);
+  const UINT16 instance = ReadUint16(node, kRamDiskInstance);
+  const EFI_GUID diskType = ReadGuid(node, kRamDiskTypeGuid);
+
+  for (const RamDiskType& row : kRamDiskTypes) {
+    if (GuidsEqual(&diskType, row.DiskType)) {
+      AppendText(buffer, row.Format, start, end, instance);
+      return;
+    }
+  }
+  AppendText(buffer, u"RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, &diskType);
+}

@@ -1,0 +1,170 @@
+// Texts of the network messaging nodes: MAC, IPv4, IPv6, VLAN, DNS, URI,
+// iSCSI and InfiniBand.
+#include "devpath/node_formatters.h"
+#include "include/byte_access.h"
+
+namespace {
+
+constexpr UINTN kMacAddress = 4;  // 32 bytes
+constexpr UINTN kMacIfType = 36;  // UINT8
+constexpr UINTN kMacAddressBytes = 32;
+// Ethernet (IfType 0 or 1) uses only the first six bytes of the address.
+constexpr UINT8 kMacLargestEthernetIfType = 1;
+constexpr UINTN kEthernetAddressBytes = 6;
+
+constexpr UINTN kIpv4RemoteAddress = 8;   // 4 bytes
+constexpr UINTN kIpv6RemoteAddress = 20;  // 16 bytes
+constexpr UINTN kIpv6AddressBytes = 16;
+
+constexpr UINTN kVlanId = 4;  // UINT16
+
+constexpr UINTN kDnsIsIpv6 = 4;     // UINT8
+constexpr UINTN kDnsAddresses = 5;  // one 16-byte slot per server
+constexpr UINTN kDnsSlotBytes = 16;
+
+constexpr UINTN kUriText = 4;  // 8-bit characters to the end of the node
+
+constexpr UINTN kIscsiNetworkProtocol = 4;  // UINT16
+constexpr UINTN kIscsiLoginOption = 6;      // UINT16
+constexpr UINTN kIscsiLun = 8;              // 8 bytes
+constexpr UINTN kIscsiPortalGroupTag = 16;  // UINT16
+constexpr UINTN kIscsiTargetName = 18;      // 8-bit characters to the end of the node
+constexpr UINTN kIscsiLunBytes = 8;
+constexpr UINT16 kIscsiHeaderDigestCrc32c = 1u << 1;
+constexpr UINT16 kIscsiDataDigestCrc32c = 1u << 3;
+constexpr UINT16 kIscsiAuthenticationNone = 1u << 11;
+constexpr UINT16 kIscsiAuthenticationChapUni = 1u << 12;
+constexpr UINT16 kIscsiProtocolTcp = 0;
+
+constexpr UINTN kInfinibandResourceFlags = 4;  // UINT32
+constexpr UINTN kInfinibandPortGid = 8;        // 16 bytes, shown as a GUID
+constexpr UINTN kInfinibandServiceId = 24;     // UINT64
+constexpr UINTN kInfinibandTargetPortId = 32;  // UINT64
+constexpr UINTN kInfinibandDeviceId = 40;      // UINT64
+
+// Appends count node bytes from offset, two digits each, without separators.
+void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
+                    UINTN count) {
+  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
+}
+
+// Appends four bytes as a dotted decimal IPv4 address.
+void AppendIpv4Address(TextBuffer* buffer, const UINT8* address) {
+  AppendText(buffer, u"%d.%d.%d.%d", ReadUint8(address, 0), ReadUint8(address, 1),
+             ReadUint8(address, 2), ReadUint8(address, 3));
+}
+
+// The node's 8-bit text from offset to its end, and how many characters of it
+// may be read: the text stops at its first zero byte or at the node's end.
+struct BoundedNarrowText {
+  UINTN Characters;
+  const CHAR8* Text;
+};
+
+BoundedNarrowText NarrowTextToNodeEnd(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
+  const UINTN length = DevicePathNodeLength(node);
+  if (length <= offset) return {0, ""};
+  return {length - offset, reinterpret_cast<const CHAR8*>(node) + offset};
+}
+
+// Reads 16 bytes into a GUID without assuming the node's alignment.
+EFI_GUID ReadGuid(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
+  EFI_GUID guid;
+  guid.Data1 = ReadUint32(node, offset);
+  guid.Data2 = ReadUint16(node, offset + 4);
+  guid.Data3 = ReadUint16(node, offset + 6);
+  for (UINTN i = 0; i < sizeof(guid.Data4); ++i) guid.Data4[i] = ReadUint8(node, offset + 8 + i);
+  return guid;
+}
+
+}  // namespace
+
+// Eight groups of four digits separated by ":", never shortened.
+void Ipv6AddressText(TextBuffer* buffer, const UINT8* address) {
+  for (UINTN i = 0; i < kIpv6AddressBytes; i += 2) {
+    AppendText(buffer, i == 0 ? u"%02x%02x" : u":%02x%02x", ReadUint8(address, i),
+               ReadUint8(address, i + 1));
+  }
+}
+
+// MAC(address,IfType): six bytes for Ethernet, all 32 otherwise.
+void MacText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT8 ifType = ReadUint8(node, kMacIfType);
+  const UINTN addressBytes =
+      ifType <= kMacLargestEthernetIfType ? kEthernetAddressBytes : kMacAddressBytes;
+  AppendText(buffer, u"MAC(");
+  AppendHexBytes(buffer, node, kMacAddress, addressBytes);
+  AppendText(buffer, u",0x%x)", ifType);
+}
+
+// IPv4(remote address); the local address, ports, protocol and origin are not shown.
+void Ipv4Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"IPv4(");
+  AppendIpv4Address(buffer, reinterpret_cast<const UINT8*>(node) + kIpv4RemoteAddress);
+  AppendText(buffer, u")");
+}
+
+// IPv6(remote address); no other field is shown.
+void Ipv6Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"IPv6(");
+  Ipv6AddressText(buffer, reinterpret_cast<const UINT8*>(node) + kIpv6RemoteAddress);
+  AppendText(buffer, u")");
+}
+
+// Vlan(id) in decimal.
+void VlanText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Vlan(%d)", ReadUint16(node, kVlanId));
+}
+
+// Dns(server,server...): every whole 16-byte slot the node holds, IPv4 servers
+// in the first four bytes of their slot.
+void DnsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINTN length = DevicePathNodeLength(node);
+  const UINTN servers = length > kDnsAddresses ? (length - kDnsAddresses) / kDnsSlotBytes : 0;
+  const bool isIpv6 = ReadUint8(node, kDnsIsIpv6) != 0;
+  const UINT8* slot = reinterpret_cast<const UINT8*>(node) + kDnsAddresses;
+
+  AppendText(buffer, u"Dns(");
+  for (UINTN i = 0; i < servers; ++i, slot += kDnsSlotBytes) {
+    if (i != 0) AppendText(buffer, u",");
+    if (isIpv6) {
+      Ipv6AddressText(buffer, slot);
+    } else {
+      AppendIpv4Address(buffer, slot);
+    }
+  }
+  AppendText(buffer, u")");
+}
+
+// Uri(text), the text ending at its first zero byte or at the node's end.
+void UriText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const BoundedNarrowText uri = NarrowTextToNodeEnd(node, kUriText);
+  AppendText(buffer, u"Uri(%.*a)", uri.Characters, uri.Text);
+}
+
+// iSCSI(target,portal group,LUN,header digest,data digest,authentication,protocol).
+void IscsiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const UINT16 loginOption = ReadUint16(node, kIscsiLoginOption);
+  const BoundedNarrowText targetName = NarrowTextToNodeEnd(node, kIscsiTargetName);
+
+  AppendText(buffer, u"iSCSI(%.*a,0x%x,0x", targetName.Characters, targetName.Text,
+             ReadUint16(node, kIscsiPortalGroupTag));
+  AppendHexBytes(buffer, node, kIscsiLun, kIscsiLunBytes);
+  AppendText(buffer, u",%s,", (loginOption & kIscsiHeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None");
+  AppendText(buffer, u"%s,", (loginOption & kIscsiDataDigestCrc32c) != 0 ? u"CRC32C" : u"None");
+  const CHAR16* authentication = (loginOption & kIscsiAuthenticationNone) != 0      ? u"None"
+                                 : (loginOption & kIscsiAuthenticationChapUni) != 0 ? u"CHAP_UNI"
+                                                                                    : u"CHAP_BI";
+  AppendText(buffer, u"%s,", authentication);
+  AppendText(buffer, u"%s)",
+             ReadUint16(node, kIscsiNetworkProtocol) == kIscsiProtocolTcp ? u"TCP" : u"reserved");
+}
+
+// Infiniband(flags,port GID,service id,target port id,device id).
+void InfinibandText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  const EFI_GUID portGid = ReadGuid(node, kInfinibandPortGid);
+  AppendText(buffer, u"Infiniband(0x%x,%g,0x%lx,0x%lx,0x%lx)",
+             ReadUint32(node, kInfinibandResourceFlags), &portGid,
+             ReadUint64(node, kInfinibandServiceId), ReadUint64(node, kInfinibandTargetPortId),
+             ReadUint64(node, kInfinibandDeviceId));
+}

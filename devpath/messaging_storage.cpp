@@ -1,0 +1,159 @@
+// Texts of the storage-bus messaging nodes: ATAPI, SCSI, Fibre Channel (and
+// its byte-wise Ex form), SAS Ex, NVM Express namespace, UFS, SD, eMMC, 1394,
+// SATA and the device logical unit.
+#include "devpath/node_formatters.h"
+#include "include/byte_access.h"
+
+namespace {
+
+// ATAPI: the Primary/Secondary and Slave/Master bytes before the LUN are not shown.
+constexpr UINTN kAtapiLun = 6;  // UINT16
+
+constexpr UINTN kScsiPun = 4;  // UINT16
+constexpr UINTN kScsiLun = 6;  // UINT16
+
+constexpr UINTN kFibreWwn = 8;   // UINT64
+constexpr UINTN kFibreLun = 16;  // UINT64
+// The Ex form keeps both as 8 bytes in wire order and shows them byte by byte.
+constexpr UINTN kFibreIdentifierBytes = 8;
+
+constexpr UINTN kSasExAddress = 4;              // 8 bytes
+constexpr UINTN kSasExLun = 12;                 // 8 bytes
+constexpr UINTN kSasExDeviceTopology = 20;      // UINT16
+constexpr UINTN kSasExRelativeTargetPort = 22;  // UINT16
+constexpr UINTN kSasExIdentifierBytes = 8;
+
+// Device Topology: bits 0-3 the kind of link, 4 SATA, 5 external, 6 expanded,
+// 7 reserved; bits 8-15 the drive bay, counted from 0.
+constexpr UINT16 kTopologyLinkMask = 0x0F;
+constexpr UINT16 kTopologyReservedBit = 0x80;
+constexpr UINT16 kTopologyPresentMask = kTopologyLinkMask | kTopologyReservedBit;
+constexpr UINT16 kTopologyLinkWithoutBay = 1;
+constexpr UINT16 kTopologyLinkLargest = 2;
+constexpr UINT16 kTopologySataBit = 0x10;
+constexpr UINT16 kTopologyExternalBit = 0x20;
+constexpr UINT16 kTopologyExpandedBit = 0x40;
+constexpr unsigned kTopologyBayShift = 8;
+
+constexpr UINTN kNvmeNamespaceId = 4;  // UINT32
+constexpr UINTN kNvmeEui64 = 8;        // 8 bytes, shown highest offset first
+constexpr UINTN kNvmeEui64Bytes = 8;
+
+constexpr UINTN kUfsPun = 4;  // UINT8
+constexpr UINTN kUfsLun = 5;  // UINT8
+
+constexpr UINTN kSlotNumber = 4;  // UINT8, SD and eMMC
+
+constexpr UINTN k1394Guid = 8;  // UINT64
+
+constexpr UINTN kSataHbaPort = 4;             // UINT16
+constexpr UINTN kSataPortMultiplierPort = 6;  // UINT16
+constexpr UINTN kSataLun = 8;                 // UINT16
+
+constexpr UINTN kLogicalUnitLun = 4;  // UINT8
+
+// Appends count node bytes from offset, two digits each, without separators.
+void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
+                    UINTN count) {
+  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
+}
+
+// The topology part of the SAS Ex text, after the relative target port.
+void AppendSasTopology(TextBuffer* buffer, UINT16 topology) {
+  const UINT16 link = topology & kTopologyLinkMask;
+  if ((topology & kTopologyPresentMask) == 0) {
+    AppendText(buffer, u"NoTopology,0,0,0");
+    return;
+  }
+  if (link > kTopologyLinkLargest || (topology & kTopologyReservedBit) != 0) {
+    AppendText(buffer, u"0x%x,0,0,0", topology);
+    return;
+  }
+  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) != 0 ? u"SATA" : u"SAS",
+             (topology & kTopologyExternalBit) != 0 ? u"External" : u"Internal",
+             (topology & kTopologyExpandedBit) != 0 ? u"Expanded" : u"Direct");
+  if (link == kTopologyLinkWithoutBay) {
+    AppendText(buffer, u"0");
+  } else {
+    AppendText(buffer, u"0x%x", static_cast<UINT32>((topology >> kTopologyBayShift) + 1));
+  }
+}
+
+}  // namespace
+
+// Ata(LUN).
+void AtapiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Ata(0x%x)", ReadUint16(node, kAtapiLun));
+}
+
+// Scsi(PUN,LUN).
+void ScsiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Scsi(0x%x,0x%x)", ReadUint16(node, kScsiPun), ReadUint16(node, kScsiLun));
+}
+
+// Fibre(WWN,LUN) with both as 64-bit numbers.
+void FibreText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Fibre(0x%lx,0x%lx)", ReadUint64(node, kFibreWwn),
+             ReadUint64(node, kFibreLun));
+}
+
+// FibreEx(WWN,LUN) with both as their bytes in node order.
+void FibreExText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"FibreEx(0x");
+  AppendHexBytes(buffer, node, kFibreWwn, kFibreIdentifierBytes);
+  AppendText(buffer, u",0x");
+  AppendHexBytes(buffer, node, kFibreLun, kFibreIdentifierBytes);
+  AppendText(buffer, u")");
+}
+
+// SasEx(address,LUN,relative target port,topology...) with the address and LUN
+// as bytes in node order and the topology spelled out when it is a known kind.
+void SasExText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"SasEx(0x");
+  AppendHexBytes(buffer, node, kSasExAddress, kSasExIdentifierBytes);
+  AppendText(buffer, u",0x");
+  AppendHexBytes(buffer, node, kSasExLun, kSasExIdentifierBytes);
+  AppendText(buffer, u",0x%x,", ReadUint16(node, kSasExRelativeTargetPort));
+  AppendSasTopology(buffer, ReadUint16(node, kSasExDeviceTopology));
+  AppendText(buffer, u")");
+}
+
+// NVMe(namespace,EUI-64) with the identifier's bytes from the highest offset down.
+void NvmeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"NVMe(0x%x,", ReadUint32(node, kNvmeNamespaceId));
+  for (UINTN i = kNvmeEui64Bytes; i > 0; --i) {
+    AppendText(buffer, i == 1 ? u"%02x" : u"%02x-", ReadUint8(node, kNvmeEui64 + i - 1));
+  }
+  AppendText(buffer, u")");
+}
+
+// UFS(PUN,LUN).
+void UfsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"UFS(0x%x,0x%x)", ReadUint8(node, kUfsPun), ReadUint8(node, kUfsLun));
+}
+
+// SD(slot).
+void SdText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"SD(0x%x)", ReadUint8(node, kSlotNumber));
+}
+
+// eMMC(slot).
+void EmmcText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"eMMC(0x%x)", ReadUint8(node, kSlotNumber));
+}
+
+// I1394(GUID) as sixteen zero-filled digits.
+void I1394Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"I1394(%016lx)", ReadUint64(node, k1394Guid));
+}
+
+// Sata(HBA port,port multiplier port,LUN).
+void SataText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Sata(0x%x,0x%x,0x%x)", ReadUint16(node, kSataHbaPort),
+             ReadUint16(node, kSataPortMultiplierPort), ReadUint16(node, kSataLun));
+}
+
+// Unit(LUN).
+void LogicalUnitText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
+  AppendText(buffer, u"Unit(0x%x)", ReadUint8(node, kLogicalUnitLun));
+}
