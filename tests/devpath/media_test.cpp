@@ -2,155 +2,85 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "devpath/device_path_to_text.h"
-#include "firmware/memory.h"
-#include "sim/session.h"
+#include "tests/devpath/node_bytes.h"
+#include "tests/devpath/text_fixture.h"
 
 namespace {
+
+using namespace node_bytes;
 
 constexpr uint8_t kMedia = 0x04;
 constexpr uint8_t kBbs = 0x05;
 
-// One node laid out field by field, little-endian; Path() fills in its Length
-// and closes the path with End Entire.
-class Node {
- public:
-  Node(uint8_t type, uint8_t subType) : bytes_{type, subType, 0, 0} {}
-  Node& U8(uint64_t value) { return Le(value, 1); }
-  Node& U16(uint64_t value) { return Le(value, 2); }
-  Node& U32(uint64_t value) { return Le(value, 4); }
-  Node& U64(uint64_t value) { return Le(value, 8); }
-  Node& Zeros(size_t count) {
-    bytes_.resize(bytes_.size() + count, 0);
-    return *this;
-  }
-  // 8-bit characters, no terminator unless the text holds one.
-  Node& Narrow(std::string_view text) {
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
-    return *this;
-  }
-  // 16-bit characters, no terminator unless the text holds one.
-  Node& Wide(std::u16string_view text) {
-    for (char16_t c : text) U16(c);
-    return *this;
-  }
-  // A GUID given in its registry form, stored in its binary layout.
-  Node& Guid(std::string_view text) {
-    auto hex = [&](size_t at, size_t digits) {
-      return std::stoull(std::string(text.substr(at, digits)), nullptr, 16);
-    };
-    U32(hex(0, 8)).U16(hex(9, 4)).U16(hex(14, 4));
-    for (size_t at : {19, 21, 24, 26, 28, 30, 32, 34}) U8(hex(at, 2));
-    return *this;
-  }
-  std::vector<uint8_t> Path() const {
-    std::vector<uint8_t> path = bytes_;
-    path[2] = static_cast<uint8_t>(path.size());
-    path[3] = static_cast<uint8_t>(path.size() >> 8);
-    path.insert(path.end(), {0x7F, 0xFF, 0x04, 0x00});
-    return path;
-  }
+Bytes Media(uint8_t subType, const Bytes& data) { return Node(kMedia, subType, data); }
 
- private:
-  Node& Le(uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-  std::vector<uint8_t> bytes_;
-};
-
-// The path's text as 8-bit characters ("?" for anything outside ASCII), or
-// "<null>" when the converter returns null.
-std::string TextOf(const std::vector<uint8_t>& path) {
-  CHAR16* text = DevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data()));
-  if (text == nullptr) return "<null>";
-  std::string narrow;
-  for (const CHAR16* c = text; *c != 0; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
-  FreeBuffer(text);
-  return narrow;
-}
+// 8-bit characters exactly as given, with no terminator added.
+Bytes Chars(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct TextCase {
   const char* name;
-  std::vector<uint8_t> path;
+  Bytes node;
   const char* text;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
-class MediaText : public ::testing::TestWithParam<TextCase> {
- protected:
-  void SetUp() override { ResetSimulation(); }
-};
+class MediaText : public DevicePathTextTest, public ::testing::WithParamInterface<TextCase> {};
+using MediaNodes = DevicePathTextTest;
 
-TEST_P(MediaText, RendersNode) { EXPECT_EQ(TextOf(GetParam().path), GetParam().text); }
+TEST_P(MediaText, RendersNode) { EXPECT_EQ(NodeText(GetParam().node), GetParam().text); }
 
 std::string CaseName(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
 
-constexpr const char* kSampleGuid = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
+const std::string kSampleGuid = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 
-// Partition 1 from 0x800 for 0x100000 sectors, up to its 16 signature bytes.
-Node HardDrive() { return Node(kMedia, 1).U32(1).U64(0x800).U64(0x100000); }
+// Partition 1 from 0x800 for 0x100000 sectors with the given 16 signature
+// bytes, Partition Format 2 (never shown) and the signature type.
+Bytes HardDrive(const Bytes& signature, uint8_t signatureType) {
+  return Media(1, Cat({U32(1), U64(0x800), U64(0x100000), signature, U8(2), U8(signatureType)}));
+}
+const Bytes kMbrSignature = Cat({U32(0x0001ABCD), Zeros(12)});
 
-// The Partition Format byte after the signature, never shown.
-constexpr uint8_t kPartitionFormat = 2;
-
-// Start 0x100001000 and end 0x200000FFF, each stored low half first.
-std::vector<uint8_t> RamDisk(std::string_view diskType, uint16_t instance) {
-  return Node(kMedia, 9)
-      .U32(0x1000)
-      .U32(0x1)
-      .U32(0xFFF)
-      .U32(0x2)
-      .Guid(diskType)
-      .U16(instance)
-      .Path();
+// Start 0x100001000 and end 0x200000FFF, each stored as two halves, low first.
+Bytes RamDisk(const std::string& diskType, uint16_t instance) {
+  return Media(9,
+               Cat({U32(0x1000), U32(0x1), U32(0xFFF), U32(0x2), Guid(diskType), U16(instance)}));
 }
 
-std::vector<uint8_t> Bbs(uint16_t deviceType, std::string_view description) {
-  return Node(kBbs, 1).U16(deviceType).U16(0xFFFF).Narrow(description).Path();
+// A BBS node with every Status Flag bit set, which is never shown.
+Bytes Bbs(uint16_t deviceType, const Bytes& description) {
+  return Node(kBbs, 1, Cat({U16(deviceType), U16(0xFFFF), description}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Media, MediaText,
     ::testing::Values(
-        TextCase{"HardDriveMbr",
-                 HardDrive().U32(0x0001ABCD).Zeros(12).U8(kPartitionFormat).U8(1).Path(),
+        TextCase{"HardDriveMbr", HardDrive(kMbrSignature, 1),
                  "HD(1,MBR,0x0001ABCD,0x800,0x100000)"},
-        TextCase{"HardDriveGpt", HardDrive().Guid(kSampleGuid).U8(kPartitionFormat).U8(2).Path(),
+        TextCase{"HardDriveGpt", HardDrive(Guid(kSampleGuid), 2),
                  "HD(1,GPT,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0x800,0x100000)"},
-        TextCase{"HardDriveNoSignature",
-                 HardDrive().U32(0x0001ABCD).Zeros(12).U8(kPartitionFormat).U8(0).Path(),
-                 "HD(1,0,0,0x800,0x100000)"},
-        TextCase{"HardDriveUnknownSignatureType",
-                 HardDrive().Zeros(16).U8(kPartitionFormat).U8(7).Path(),
+        TextCase{"HardDriveNoSignature", HardDrive(kMbrSignature, 0), "HD(1,0,0,0x800,0x100000)"},
+        TextCase{"HardDriveUnknownSignatureType", HardDrive(Guid(kSampleGuid), 7),
                  "HD(1,7,0,0x800,0x100000)"},
         // The partition start and size after the boot entry are not shown.
-        TextCase{"CdromBootEntryOnly", Node(kMedia, 2).U32(2).U64(0x40).U64(0x800).Path(),
+        TextCase{"CdromBootEntryOnly", Media(2, Cat({U32(2), U64(0x40), U64(0x800)})),
                  "CDROM(0x2)"},
-        TextCase{"FilePathPercentUnchanged", Node(kMedia, 4).Wide(u"\\EFI\\100%.efi").U16(0).Path(),
-                 "\\EFI\\100%.efi"},
-        TextCase{"FilePathConversionsUnchanged", Node(kMedia, 4).Wide(u"%s%d%%").U16(0).Path(),
-                 "%s%d%%"},
-        TextCase{"FilePathWithoutTerminator", Node(kMedia, 4).Wide(u"\\boot.efi").Path(),
-                 "\\boot.efi"},
-        TextCase{"FilePathStopsAtZero", Node(kMedia, 4).Wide(u"\\a").U16(0).Wide(u"junk").Path(),
-                 "\\a"},
-        TextCase{"FilePathEmpty", Node(kMedia, 4).Path(), ""},
-        TextCase{"MediaProtocol", Node(kMedia, 5).Guid(kSampleGuid).Path(),
+        TextCase{"FilePathPercentUnchanged", Media(4, Wide(u"\\EFI\\100%.efi")), "\\EFI\\100%.efi"},
+        TextCase{"FilePathConversionsUnchanged", Media(4, Wide(u"%s%d%%")), "%s%d%%"},
+        TextCase{"FilePathWithoutTerminator", Media(4, Wide(u"\\boot.efi", false)), "\\boot.efi"},
+        TextCase{"FilePathStopsAtZero", Media(4, Cat({Wide(u"\\a"), Wide(u"junk", false)})), "\\a"},
+        TextCase{"FilePathOddByteIgnored", Media(4, Cat({Wide(u"\\a", false), {'b'}})), "\\a"},
+        TextCase{"FilePathEmpty", Media(4, {}), ""},
+        TextCase{"MediaProtocol", Media(5, Guid(kSampleGuid)),
                  "Media(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)"},
-        TextCase{"FirmwareVolume",
-                 Node(kMedia, 7).Guid("7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1").Path(),
+        TextCase{"FirmwareVolume", Media(7, Guid("7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1")),
                  "Fv(7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1)"},
-        TextCase{"FirmwareFile", Node(kMedia, 6).Guid(kSampleGuid).Path(),
+        TextCase{"FirmwareFile", Media(6, Guid(kSampleGuid)),
                  "FvFile(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)"},
-        TextCase{"RelativeOffset",
-                 Node(kMedia, 8).U32(0xFFFFFFFF).U64(0x10).U64(0xFFFFFFFFFFFFFFFF).Path(),
+        TextCase{"RelativeOffset", Media(8, Cat({U32(0xFFFFFFFF), U64(0x10), U64(~0ull)})),
                  "Offset(0x10,0xFFFFFFFFFFFFFFFF)"}),
     CaseName);
 
@@ -173,38 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Bbs, MediaText,
     ::testing::Values(
-        TextCase{"NamedTypeStatusFlagHidden", Bbs(2, std::string_view("Disk0\0", 6)),
-                 "BBS(HD,Disk0)"},
-        TextCase{"OtherTypeAsNumber", Bbs(0x80, std::string_view("Disk0\0", 6)), "BBS(0x80,Disk0)"},
-        TextCase{"TypeZeroAsNumber", Bbs(0, std::string_view("x\0", 2)), "BBS(0x0,x)"},
-        TextCase{"TypeSevenAsNumber", Bbs(7, std::string_view("x\0", 2)), "BBS(0x7,x)"},
-        TextCase{"DescriptionWithoutTerminator", Bbs(5, "Stick"), "BBS(USB,Stick)"},
-        TextCase{"DescriptionStopsAtZero", Bbs(3, std::string_view("CD\0junk", 7)),
+        TextCase{"NamedTypeStatusFlagHidden", Bbs(2, Ascii("Disk0")), "BBS(HD,Disk0)"},
+        TextCase{"OtherTypeAsNumber", Bbs(0x80, Ascii("Disk0")), "BBS(0x80,Disk0)"},
+        TextCase{"TypeZeroAsNumber", Bbs(0, Ascii("x")), "BBS(0x0,x)"},
+        TextCase{"TypeSevenAsNumber", Bbs(7, Ascii("x")), "BBS(0x7,x)"},
+        TextCase{"DescriptionWithoutTerminator", Bbs(5, Chars("Stick")), "BBS(USB,Stick)"},
+        TextCase{"DescriptionStopsAtZero", Bbs(3, Cat({Ascii("CD"), Chars("junk")})),
                  "BBS(CDROM,CD)"},
-        TextCase{"WithoutDescription", Bbs(6, ""), "BBS(Network,)"}),
+        TextCase{"WithoutDescription", Bbs(6, {}), "BBS(Network,)"}),
     CaseName);
 
 // Every named device type, so that each name is checked against its number.
-TEST(BbsText, NamesEveryListedType) {
+TEST_F(MediaNodes, BbsNamesEveryListedType) {
   const char* kNames[] = {"Floppy", "HD", "CDROM", "PCMCIA", "USB", "Network"};
   for (uint16_t type = 1; type <= 6; ++type) {
-    ResetSimulation();
-    EXPECT_EQ(TextOf(Bbs(type, std::string_view("d\0", 2))),
-              std::string("BBS(") + kNames[type - 1] + ",d)");
+    EXPECT_EQ(NodeText(Bbs(type, Ascii("d"))), std::string("BBS(") + kNames[type - 1] + ",d)");
   }
 }
 
-// A file path after a hard drive and a firmware file after a volume, as a
-// boot option names them.
-TEST(MediaPath, NodesJoinWithSlashes) {
-  ResetSimulation();
-  std::vector<uint8_t> path = HardDrive().Guid(kSampleGuid).U8(kPartitionFormat).U8(2).Path();
-  path.resize(path.size() - 4);
-  std::vector<uint8_t> file = Node(kMedia, 4).Wide(u"\\EFI\\BOOT\\BOOTX64.EFI").U16(0).Path();
-  path.insert(path.end(), file.begin(), file.end());
-  EXPECT_EQ(TextOf(path),
-            "HD(1,GPT,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0x800,0x100000)/"
-            "\\EFI\\BOOT\\BOOTX64.EFI");
+// A boot option's path: the partition, then the loader's file path.
+TEST_F(MediaNodes, FilePathAfterPartition) {
+  EXPECT_EQ(TextOf(Path({HardDrive(Guid(kSampleGuid), 2), Media(4, Wide(u"\\EFI\\BOOTX64.EFI"))})),
+            "HD(1,GPT,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0x800,0x100000)/\\EFI\\BOOTX64.EFI");
 }
 
 }  // namespace
