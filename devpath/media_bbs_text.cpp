@@ -2,6 +2,7 @@
 // where it has one, and the description string.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -18,13 +19,16 @@ constexpr UINTN kBbsDeviceTypeNameCount =
 }  // namespace
 
 // BBS(type,description), the type by name for 1 to 6 and as a number
-// otherwise. The description ends at its first zero byte or at the node's end.
+// otherwise. The description ends at its first zero byte or at the node's
+// end; that exact length is the precision, as the engine pads a shorter text.
 void BbsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT16 deviceType = ReadUint16(node, kBbsDeviceType);
   const UINTN length = DevicePathNodeLength(node);
-  const UINTN descriptionCharacters = length > kBbsDescription ? length - kBbsDescription : 0;
+  const UINTN room = length > kBbsDescription ? length - kBbsDescription : 0;
+  const UINT8* start = reinterpret_cast<const UINT8*>(node) + kBbsDescription;
+  const UINTN descriptionCharacters = TextLengthUpTo(NarrowTextView{start}, room);
   const CHAR8* description =
-      descriptionCharacters == 0 ? "" : reinterpret_cast<const CHAR8*>(node) + kBbsDescription;
+      descriptionCharacters == 0 ? "" : reinterpret_cast<const CHAR8*>(start);
 
   if (deviceType >= 1 && deviceType <= kBbsDeviceTypeNameCount) {
     AppendText(buffer, u"BBS(%s,%.*a", kBbsDeviceTypeNames[deviceType - 1], descriptionCharacters,

@@ -3,6 +3,7 @@
 // firmware volume and file, and relative offset range.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -66,15 +67,15 @@ void CdromText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 
 // The path name as it stands: it is an argument, never a format, so a "%" in
 // it is shown unchanged. It ends at its first zero character or at the node's
-// end. The walk's copy of the node is pool memory, aligned for 16-bit characters.
+// end; that exact length is the precision, as the engine pads a shorter text.
+// The engine reads 16-bit text byte by byte, so the name needs no alignment.
 void FilePathText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
-  const UINTN characters = length > kFilePathName ? (length - kFilePathName) / 2 : 0;
-  const CHAR16* name =
-      characters == 0
-          ? u""
-          : reinterpret_cast<const CHAR16*>(reinterpret_cast<const UINT8*>(node) + kFilePathName);
-  AppendText(buffer, u"%.*s", characters, name);
+  const UINTN room = length > kFilePathName ? (length - kFilePathName) / 2 : 0;
+  const UINT8* name = reinterpret_cast<const UINT8*>(node) + kFilePathName;
+  const UINTN characters = TextLengthUpTo(WideTextView{name}, room);
+  AppendText(buffer, u"%.*s", characters,
+             characters == 0 ? u"" : reinterpret_cast<const CHAR16*>(name));
 }
 
 // Media(protocol GUID).

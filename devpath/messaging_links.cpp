@@ -2,6 +2,7 @@
 // and Bluetooth LE.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -74,9 +75,11 @@ void BluetoothText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 }
 
 // Wi-Fi(SSID), the SSID ending at its first zero byte or after all 32 bytes.
+// Its exact length is the precision: the engine pads a shorter text.
 void WifiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Wi-Fi(%.*a)", kWifiSsidBytes,
-             reinterpret_cast<const CHAR8*>(node) + kWifiSsid);
+  const UINT8* ssid = reinterpret_cast<const UINT8*>(node) + kWifiSsid;
+  AppendText(buffer, u"Wi-Fi(%.*a)", TextLengthUpTo(NarrowTextView{ssid}, kWifiSsidBytes),
+             reinterpret_cast<const CHAR8*>(ssid));
 }
 
 // BluetoothLE(address,address type).

@@ -2,6 +2,7 @@
 // iSCSI and InfiniBand.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -54,8 +55,10 @@ void AppendIpv4Address(TextBuffer* buffer, const UINT8* address) {
              ReadUint8(address, 2), ReadUint8(address, 3));
 }
 
-// The node's 8-bit text from offset to its end, and how many characters of it
-// may be read: the text stops at its first zero byte or at the node's end.
+// An 8-bit text inside a node: where it starts and its characters before its
+// first zero byte or the node's end, whichever comes first. The count is the
+// exact precision to print it with: the engine pads a text shorter than its
+// precision with blanks.
 struct BoundedNarrowText {
   UINTN Characters;
   const CHAR8* Text;
@@ -64,7 +67,9 @@ struct BoundedNarrowText {
 BoundedNarrowText NarrowTextToNodeEnd(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
   const UINTN length = DevicePathNodeLength(node);
   if (length <= offset) return {0, ""};
-  return {length - offset, reinterpret_cast<const CHAR8*>(node) + offset};
+  const UINT8* start = reinterpret_cast<const UINT8*>(node) + offset;
+  return {TextLengthUpTo(NarrowTextView{start}, length - offset),
+          reinterpret_cast<const CHAR8*>(start)};
 }
 
 // Reads 16 bytes into a GUID without assuming the node's alignment.

@@ -2,6 +2,7 @@
 // serial number, and the class node with its named device classes.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -67,18 +68,17 @@ void UsbText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 }
 
 // UsbWwid(vendor,product,interface,"serial"). The serial number runs to the
-// first zero character or to the end of the node, whichever comes first. The
-// walk's copy of the node is pool memory, aligned for 16-bit characters.
+// first zero character or to the end of the node, whichever comes first; that
+// exact length is the precision, as the engine pads a shorter text. The
+// engine reads 16-bit text byte by byte, so the serial needs no alignment.
 void UsbWwidText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
-  const UINTN serialCharacters = length > kWwidSerial ? (length - kWwidSerial) / 2 : 0;
-  const CHAR16* serial =
-      serialCharacters == 0
-          ? u""
-          : reinterpret_cast<const CHAR16*>(reinterpret_cast<const UINT8*>(node) + kWwidSerial);
+  const UINTN serialRoom = length > kWwidSerial ? (length - kWwidSerial) / 2 : 0;
+  const UINT8* serial = reinterpret_cast<const UINT8*>(node) + kWwidSerial;
+  const UINTN serialCharacters = TextLengthUpTo(WideTextView{serial}, serialRoom);
   AppendText(buffer, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", ReadUint16(node, kWwidVendor),
              ReadUint16(node, kWwidProduct), ReadUint16(node, kWwidInterface), serialCharacters,
-             serial);
+             serialCharacters == 0 ? u"" : reinterpret_cast<const CHAR16*>(serial));
 }
 
 // A listed class by name, an application-specific subclass by name, any

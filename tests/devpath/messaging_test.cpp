@@ -140,7 +140,12 @@ TEST_F(MessagingNodes, UsbClassNamesEveryListedClassOnly) {
 Bytes Mac(const Bytes& address, uint8_t ifType) {
   return Msg(11, Cat({address, Zeros(32 - address.size()), U8(ifType)}));
 }
-const Bytes kSevenAddressBytes = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x77};
+// 32 address bytes 00, 01, ... 1F, so the text shows how many were taken.
+Bytes RampAddress() {
+  Bytes address;
+  for (uint8_t b = 0; b < 32; ++b) address.push_back(b);
+  return address;
+}
 
 // An IPv4 node with local address, ports, protocol, origin, gateway and
 // subnet mask set, none of which is shown.
@@ -176,10 +181,10 @@ Bytes Iscsi(uint16_t protocol, uint16_t loginOption) {
 INSTANTIATE_TEST_SUITE_P(
     Network, MessagingText,
     ::testing::Values(
-        TextCase{"MacEthernetSixBytes", Mac(kSevenAddressBytes, 1), "MAC(00AABBCCDDEE,0x1)"},
-        TextCase{"MacIfTypeZeroSixBytes", Mac(kSevenAddressBytes, 0), "MAC(00AABBCCDDEE,0x0)"},
-        TextCase{"MacOtherIfTypeAll32Bytes", Mac(kSevenAddressBytes, 6),
-                 "MAC(00AABBCCDDEE77000000000000000000000000000000000000000000000000,0x6)"},
+        TextCase{"MacEthernetSixBytes", Mac(RampAddress(), 1), "MAC(000102030405,0x1)"},
+        TextCase{"MacIfTypeZeroSixBytes", Mac(RampAddress(), 0), "MAC(000102030405,0x0)"},
+        TextCase{"MacOtherIfTypeAll32Bytes", Mac(RampAddress(), 6),
+                 "MAC(000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F,0x6)"},
         TextCase{"Ipv4RemoteOnly", Ipv4({192, 168, 0, 1}), "IPv4(192.168.0.1)"},
         TextCase{"Ipv6RemoteInFullGroups",
                  Ipv6({0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
@@ -266,7 +271,8 @@ TEST_F(MessagingNodes, UartSpellsEveryParityAndStopBitsCode) {
 // An Ethernet MAC between two other nodes: six bytes shown, and the walk goes
 // on past the node's whole 37 bytes.
 TEST_F(MessagingNodes, MacInsideAPath) {
-  EXPECT_EQ(TextOf(Path({Msg(5, {1, 0}), Mac(kSevenAddressBytes, 1), Msg(20, U16(5))})),
+  EXPECT_EQ(TextOf(Path({Msg(5, {1, 0}), Mac({0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x77}, 1),
+                         Msg(20, U16(5))})),
             "USB(0x1,0x0)/MAC(00AABBCCDDEE,0x1)/Vlan(5)");
 }
 
