@@ -147,7 +147,6 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
   }
   image->addressOfEntryPoint = ReadUint32(bytes, optOffset + kOptAddressOfEntryPoint);
   image->imageBase = ReadUint64(bytes, optOffset + kOptImageBase);
-  image->imageBaseFileOffset = static_cast<uint32_t>(optOffset + kOptImageBase);
   image->sectionAlignment = ReadUint32(bytes, optOffset + kOptSectionAlignment);
   image->sizeOfImage = ReadUint32(bytes, optOffset + kOptSizeOfImage);
   image->sizeOfHeaders = ReadUint32(bytes, optOffset + kOptSizeOfHeaders);

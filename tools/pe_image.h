@@ -58,7 +58,6 @@ struct PeImage {
   uint32_t sectionAlignment = 0;
   uint32_t sizeOfImage = 0;
   uint32_t sizeOfHeaders = 0;
-  uint32_t imageBaseFileOffset = 0;  // where ImageBase sits in the file
   std::array<PeDataDirectory, kPeDirectoryCount> dataDirectories{};  // absent ones empty
   std::vector<PeSection> sections;
 };

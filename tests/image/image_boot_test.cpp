@@ -9,14 +9,17 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "include/byte_access.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "sim/boot.h"
 #include "sim/firmware.h"
 #include "tools/efi_boot.h"
+#include "tools/pe_image.h"
 
 namespace {
 
@@ -24,6 +27,13 @@ constexpr size_t kDevicePathCopyBytes = 22;
 // Signature, Handle, then the three operations of the protocol interface.
 constexpr size_t kInstanceBytes = 40;
 constexpr size_t kInterfaceInInstance = 16;
+
+// The COFF machine field follows the PE signature, whose file offset is at
+// byte 0x3C.
+constexpr size_t kPeSignaturePointer = 0x3C;
+constexpr size_t kPeSignatureBytes = 4;
+constexpr uint16_t kMachineI386 = 0x14C;
+constexpr uint64_t kSmallAddressSpaceKib = 256 * 1024;
 
 bool SanitizerHoldsTheWindows() {
 #if defined(__has_feature)
@@ -176,12 +186,15 @@ std::string ReadAll(FILE* file) {
   return text;
 }
 
-// Runs the tool with arguments (already quoted for the shell).
-ToolRun RunTool(const std::string& arguments) {
+// Runs the tool with arguments (already quoted for the shell), within
+// addressSpaceKib of virtual memory when not 0.
+ToolRun RunTool(const std::string& arguments, uint64_t addressSpaceKib = 0) {
   ToolRun run;
   FILE* errors = std::tmpfile();
   if (errors == nullptr) return run;
-  std::string command = std::string("'") + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
+  std::string limit =
+      addressSpaceKib == 0 ? "" : "ulimit -v " + std::to_string(addressSpaceKib) + " && ";
+  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
                         std::to_string(fileno(errors));
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe != nullptr) {
@@ -248,6 +261,43 @@ TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
     DropConfigReadCounts(core);
     DropConfigReadCounts(image);
     EXPECT_EQ(image, core) << "image:\n" << image.dump(1) << "\ncore:\n" << core.dump(1);
+  }
+}
+
+// A file the loader refuses, and a process whose address space cannot hold
+// the windows: each ends the tool with one line and a failure status.
+TEST_F(ImageBoot, ToolWithUnusableImageOrWindows_SaysSoInOneLine) {
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(HPCPAD_IMAGE_PATH, &image, &error)) << error;
+  size_t machineOffset = ReadUint32(image.data(), kPeSignaturePointer) + kPeSignatureBytes;
+  ASSERT_EQ(ReadUint16(image.data(), machineOffset), kPeMachineX64);
+  WriteUint16(image.data(), machineOffset, kMachineI386);
+  std::string badImage = ::testing::TempDir() + "/hpcpad-i386.efi";
+  std::ofstream(badImage, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
+
+  struct Case {
+    const char* name;
+    std::string command;
+    uint64_t addressSpaceKib;  // 0: no limit
+    const char* says;
+  };
+  const Case cases[] = {
+      {"image for another machine", "simulate --efi '" + badImage + "'", 0, "machine 0x14C"},
+      // The windows take 528 MiB of address space, far more than this limit
+      // leaves once the tool is running.
+      {"no room for the windows", std::string("simulate --efi '") + HPCPAD_IMAGE_PATH + "' --json",
+       kSmallAddressSpaceKib, "cannot back physical range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun run = RunTool(c.command, c.addressSpaceKib);
+    if (run.errors.find("not built yet") != std::string::npos) GTEST_SKIP() << run.errors;
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   }
 }
 
