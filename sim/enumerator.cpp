@@ -43,6 +43,7 @@ constexpr size_t kRootHpcPathDeviceByte = 17;
 constexpr uint32_t kPciAddressBusShift = 24;
 constexpr uint32_t kPciAddressDeviceShift = 16;
 constexpr uint32_t kPciAddressFunctionShift = 8;
+constexpr uint16_t kAbsentVendorId = 0xFFFF;
 constexpr uint8_t kUnnumberedBus = 0xFF;  // subordinate while the bus below is scanned
 constexpr int kLastBus = kBusCount - 1;
 
@@ -240,10 +241,17 @@ class Enumerator {
               const std::vector<uint8_t>& prefix, std::vector<BootNodeReport>& out) {
     int highest = bus;
     SimHardware& hw = Hardware();
+    ReportUnreachable(rb, bus, specs);
     for (int d = 0; d < kDevicesPerBus; ++d) {
-      for (int f = 0; f < kFunctionsPerDevice; ++f) {
-        uint8_t dev = static_cast<uint8_t>(d), fn = static_cast<uint8_t>(f);
-        if (hw.PeekConfig16(rb, bus, dev, fn, kVendorId) == 0xFFFF) continue;
+      uint8_t dev = static_cast<uint8_t>(d);
+      // A device answers at function 0; only a multi-function one further.
+      if (hw.PeekConfig16(rb, bus, dev, 0, kVendorId) == kAbsentVendorId) continue;
+      bool multiFunction =
+          (hw.PeekConfig8(rb, bus, dev, 0, kHeaderType) & kHeaderTypeMultiFunction) != 0;
+      int functions = multiFunction ? kFunctionsPerDevice : 1;
+      for (int f = 0; f < functions; ++f) {
+        uint8_t fn = static_cast<uint8_t>(f);
+        if (hw.PeekConfig16(rb, bus, dev, fn, kVendorId) == kAbsentVendorId) continue;
         const PciNodeSpec* spec = FindSpec(specs, dev, fn);
         BootNodeReport node;
         node.rootBridge = rb;
@@ -261,6 +269,19 @@ class Enumerator {
       }
     }
     return highest;
+  }
+
+  // Functions of the description that no enumerator can reach: a device
+  // without function 0 does not answer at all.
+  void ReportUnreachable(uint8_t rb, uint8_t bus, const std::vector<PciNodeSpec>* specs) {
+    if (specs == nullptr) return;
+    for (const PciNodeSpec& spec : *specs) {
+      bool numbered = spec.device < kDevicesPerBus && spec.function < kFunctionsPerDevice;
+      if (!numbered || FindSpec(specs, spec.device, 0) == nullptr) {
+        Problem(Label(rb, bus, spec.device, spec.function, spec.name) +
+                ": not reachable, its device has no function 0");
+      }
+    }
   }
 
   int NumberBridge(BootNodeReport& node, const PciNodeSpec* spec,
