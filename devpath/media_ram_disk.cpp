@@ -34,16 +34,6 @@ constexpr RamDiskType kRamDiskTypes[] = {
     {&EFI_PERSISTENT_VIRTUAL_CD_GUID, u"PersistentVirtualCD(0x%lx,0x%lx,%d)"},
 };
 
-// Reads 16 bytes into a GUID without assuming the node's alignment.
-EFI_GUID ReadGuid(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
-  EFI_GUID guid;
-  guid.Data1 = ReadUint32(node, offset);
-  guid.Data2 = ReadUint16(node, offset + 4);
-  guid.Data3 = ReadUint16(node, offset + 6);
-  for (UINTN i = 0; i < sizeof(guid.Data4); ++i) guid.Data4[i] = ReadUint8(node, offset + 8 + i);
-  return guid;
-}
-
 }  // namespace
 
 // VirtualDisk, VirtualCD, PersistentVirtualDisk or PersistentVirtualCD with
@@ -52,13 +42,15 @@ void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT64 start = ReadUint64(node, kRamDiskStartingAddress);
   const UINT64 end = ReadUint64(node, kRamDiskEndingAddress);
   const UINT16 instance = ReadUint16(node, kRamDiskInstance);
-  const EFI_GUID diskType = ReadGuid(node, kRamDiskTypeGuid);
+  const UINT8* diskType = reinterpret_cast<const UINT8*>(node) + kRamDiskTypeGuid;
 
+  // The node stores the GUID in the layout of EFI_GUID in memory, so the two
+  // compare byte by byte.
   for (const RamDiskType& row : kRamDiskTypes) {
-    if (GuidsEqual(&diskType, row.DiskType)) {
+    if (GuidsEqual(diskType, row.DiskType)) {
       AppendText(buffer, row.Format, start, end, instance);
       return;
     }
   }
-  AppendText(buffer, u"RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, &diskType);
+  AppendText(buffer, u"RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, diskType);
 }

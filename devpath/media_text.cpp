@@ -24,21 +24,15 @@ constexpr UINTN kNodeGuid = 4;  // media protocol, firmware file and firmware vo
 constexpr UINTN kOffsetStart = 8;  // UINT64
 constexpr UINTN kOffsetEnd = 16;   // UINT64
 
-// Reads 16 bytes into a GUID without assuming the node's alignment.
-EFI_GUID ReadGuid(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
-  EFI_GUID guid;
-  guid.Data1 = ReadUint32(node, offset);
-  guid.Data2 = ReadUint16(node, offset + 4);
-  guid.Data3 = ReadUint16(node, offset + 6);
-  for (UINTN i = 0; i < sizeof(guid.Data4); ++i) guid.Data4[i] = ReadUint8(node, offset + 8 + i);
-  return guid;
+// The engine reads a GUID byte by byte, so GUIDs are shown in place.
+const UINT8* NodeBytes(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  return reinterpret_cast<const UINT8*>(node);
 }
 
 // Appends the GUID at the node's first data byte inside the given template.
 void AppendNodeGuid(TextBuffer* buffer, const CHAR16* format,
                     const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const EFI_GUID guid = ReadGuid(node, kNodeGuid);
-  AppendText(buffer, format, &guid);
+  AppendText(buffer, format, NodeBytes(node) + kNodeGuid);
 }
 
 }  // namespace
@@ -51,8 +45,7 @@ void HardDriveText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   if (signatureType == kSignatureTypeMbr) {
     AppendText(buffer, u"HD(%d,%s,0x%08x,", partition, u"MBR", ReadUint32(node, kHdSignature));
   } else if (signatureType == kSignatureTypeGuid) {
-    const EFI_GUID signature = ReadGuid(node, kHdSignature);
-    AppendText(buffer, u"HD(%d,%s,%g,", partition, u"GPT", &signature);
+    AppendText(buffer, u"HD(%d,%s,%g,", partition, u"GPT", NodeBytes(node) + kHdSignature);
   } else {
     AppendText(buffer, u"HD(%d,%d,0,", partition, signatureType);
   }
@@ -72,7 +65,7 @@ void CdromText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 void FilePathText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
   const UINTN room = length > kFilePathName ? (length - kFilePathName) / 2 : 0;
-  const UINT8* name = reinterpret_cast<const UINT8*>(node) + kFilePathName;
+  const UINT8* name = NodeBytes(node) + kFilePathName;
   const UINTN characters = TextLengthUpTo(WideTextView{name}, room);
   AppendText(buffer, u"%.*s", characters,
              characters == 0 ? u"" : reinterpret_cast<const CHAR16*>(name));

@@ -43,6 +43,10 @@ constexpr UINTN kInfinibandServiceId = 24;     // UINT64
 constexpr UINTN kInfinibandTargetPortId = 32;  // UINT64
 constexpr UINTN kInfinibandDeviceId = 40;      // UINT64
 
+const UINT8* NodeBytes(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  return reinterpret_cast<const UINT8*>(node);
+}
+
 // Appends count node bytes from offset, two digits each, without separators.
 void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
                     UINTN count) {
@@ -67,19 +71,9 @@ struct BoundedNarrowText {
 BoundedNarrowText NarrowTextToNodeEnd(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
   const UINTN length = DevicePathNodeLength(node);
   if (length <= offset) return {0, ""};
-  const UINT8* start = reinterpret_cast<const UINT8*>(node) + offset;
+  const UINT8* start = NodeBytes(node) + offset;
   return {TextLengthUpTo(NarrowTextView{start}, length - offset),
           reinterpret_cast<const CHAR8*>(start)};
-}
-
-// Reads 16 bytes into a GUID without assuming the node's alignment.
-EFI_GUID ReadGuid(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
-  EFI_GUID guid;
-  guid.Data1 = ReadUint32(node, offset);
-  guid.Data2 = ReadUint16(node, offset + 4);
-  guid.Data3 = ReadUint16(node, offset + 6);
-  for (UINTN i = 0; i < sizeof(guid.Data4); ++i) guid.Data4[i] = ReadUint8(node, offset + 8 + i);
-  return guid;
 }
 
 }  // namespace
@@ -105,14 +99,14 @@ void MacText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 // IPv4(remote address); the local address, ports, protocol and origin are not shown.
 void Ipv4Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   AppendText(buffer, u"IPv4(");
-  AppendIpv4Address(buffer, reinterpret_cast<const UINT8*>(node) + kIpv4RemoteAddress);
+  AppendIpv4Address(buffer, NodeBytes(node) + kIpv4RemoteAddress);
   AppendText(buffer, u")");
 }
 
 // IPv6(remote address); no other field is shown.
 void Ipv6Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   AppendText(buffer, u"IPv6(");
-  Ipv6AddressText(buffer, reinterpret_cast<const UINT8*>(node) + kIpv6RemoteAddress);
+  Ipv6AddressText(buffer, NodeBytes(node) + kIpv6RemoteAddress);
   AppendText(buffer, u")");
 }
 
@@ -127,7 +121,7 @@ void DnsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
   const UINTN servers = length > kDnsAddresses ? (length - kDnsAddresses) / kDnsSlotBytes : 0;
   const bool isIpv6 = ReadUint8(node, kDnsIsIpv6) != 0;
-  const UINT8* slot = reinterpret_cast<const UINT8*>(node) + kDnsAddresses;
+  const UINT8* slot = NodeBytes(node) + kDnsAddresses;
 
   AppendText(buffer, u"Dns(");
   for (UINTN i = 0; i < servers; ++i, slot += kDnsSlotBytes) {
@@ -165,11 +159,11 @@ void IscsiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
              ReadUint16(node, kIscsiNetworkProtocol) == kIscsiProtocolTcp ? u"TCP" : u"reserved");
 }
 
-// Infiniband(flags,port GID,service id,target port id,device id).
+// Infiniband(flags,port GID,service id,target port id,device id). The
+// engine reads a GUID byte by byte, so the port GID is shown in place.
 void InfinibandText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const EFI_GUID portGid = ReadGuid(node, kInfinibandPortGid);
   AppendText(buffer, u"Infiniband(0x%x,%g,0x%lx,0x%lx,0x%lx)",
-             ReadUint32(node, kInfinibandResourceFlags), &portGid,
+             ReadUint32(node, kInfinibandResourceFlags), NodeBytes(node) + kInfinibandPortGid,
              ReadUint64(node, kInfinibandServiceId), ReadUint64(node, kInfinibandTargetPortId),
              ReadUint64(node, kInfinibandDeviceId));
 }
