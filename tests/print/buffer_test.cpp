@@ -74,6 +74,13 @@ TEST(Counting, IgnoresAnyBuffer) {
   EXPECT_EQ(std::u16string(buffer.begin(), buffer.end()), std::u16string(4, kWideSentinel));
 }
 
+// Only the three caller flags mean anything; any other bit is ignored.
+TEST(CallerFlags, OtherBitsAreIgnored) {
+  CHAR8 buffer[8];
+  EXPECT_EQ(FormatWithFlags(buffer, 8, ~(kWideOutput | kWideFormat | kCountOnly), "%d|", 42), 3u);
+  EXPECT_EQ(std::string(buffer), "42|");
+}
+
 struct TruncationCase {
   const char* format;
   std::vector<UINT64> slots;

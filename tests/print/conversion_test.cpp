@@ -200,7 +200,8 @@ const FormatCase kPlainText[] = {
     {"%\r\n|", {}, "\r\n|"},
     {"%4\n|", {}, "  \r\n|"},
     {"%d-%d", {1, 2}, "1-2"},
-    // Conversions past the last argument read 0.
+    // Conversions past the last argument read 0. A character 0 is an empty
+    // text, which the default precision of 1 raises to one blank.
     {"%d %x %s %g %t|%c|", {}, "0 0 <null string> <null guid> <null time>| |"},
     {"%d %d", {7}, "7 0"},
 };
