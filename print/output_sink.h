@@ -4,20 +4,28 @@
 
 #include "include/uefi_base.h"
 
-// Counts every character and writes none; never full.
+// Counts every character and writes none; never full. A width or precision
+// taken from an argument or a long digit string can ask for more characters
+// than 64 bits count: the count then stays at its largest value instead of
+// wrapping to a small number that a caller would size a buffer by.
 class CountingSink {
  public:
   bool Full() const { return false; }
-  void Put(CHAR16) { ++count_; }
-  void Fill(UINTN count, CHAR16) { count_ += count; }
+  void Put(CHAR16) { Add(1); }
+  void Fill(UINTN count, CHAR16) { Add(count); }
   template <class TextView>
   void Copy(TextView, UINTN count) {
-    count_ += count;
+    Add(count);
   }
   // The number of characters the text has.
   UINTN Finish() { return count_; }
 
  private:
+  void Add(UINTN count) {
+    count_ = count > kLargestCount - count_ ? kLargestCount : count_ + count;
+  }
+
+  static constexpr UINTN kLargestCount = ~static_cast<UINTN>(0);
   UINTN count_ = 0;
 };
 

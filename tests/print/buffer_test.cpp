@@ -74,6 +74,22 @@ TEST(Counting, IgnoresAnyBuffer) {
   EXPECT_EQ(std::u16string(buffer.begin(), buffer.end()), std::u16string(4, kWideSentinel));
 }
 
+// Widths beyond what 64 bits count keep the count at its largest value, never
+// a small wrapped number a caller would size a buffer by.
+TEST(Counting, SaturatesInsteadOfWrapping) {
+  const UINTN largest = ~static_cast<UINTN>(0);
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, kCountOnly, "ab%*d", largest, 7), largest);
+  EXPECT_EQ(
+      FormatWithFlags(nullptr, 0, kCountOnly, "%*d%*d", largest / 2 + 1, 1, largest / 2 + 1, 2),
+      largest);
+  // 99,999,999,999,999,999,999 wraps when read as a 64-bit width; what it
+  // leaves must still count no fewer characters than the writing produces.
+  std::vector<CHAR8> buffer(64, kSentinel);
+  const char* format = "%99999999999999999999d";
+  UINTN written = FormatWithFlags(buffer.data(), buffer.size(), 0, format, 1);
+  EXPECT_GE(FormatWithFlags(nullptr, 0, kCountOnly, format, 1), written);
+}
+
 // Only the three caller flags mean anything; any other bit is ignored.
 TEST(CallerFlags, OtherBitsAreIgnored) {
   CHAR8 buffer[8];
