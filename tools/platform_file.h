@@ -1,0 +1,28 @@
+// Platform files: a PlatformSpec written as JSON, every input by name (the
+// format is described in docs/platform-format.md).
+#pragma once
+
+#include <string>
+
+#include "sim/platform.h"
+
+// Reads the platform file at path into *platform, starting from a default
+// PlatformSpec. Returns true on success. On failure returns false and puts one
+// line in *error: "<path>: <key path>: <what is wrong>", or "<path>: <what>"
+// when the file cannot be read or is not JSON; *platform is then unspecified.
+// Never throws.
+bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
+
+// The same for the text of a platform file; sourceName begins the error line.
+bool ParsePlatformText(const std::string& text, const std::string& sourceName,
+                       PlatformSpec* platform, std::string* error);
+
+// The platform as the text of a platform file: keys in the documented order,
+// only those that differ from their defaults, arrays without their trailing
+// defaults. ParsePlatformText of the result gives back the same platform.
+std::string FormatPlatformText(const PlatformSpec& platform);
+
+// The name of a PCI function kind in platform files and JSON reports
+// ("rootPort", "switchUpstream", "switchDownstream", "endpoint",
+// "conventionalBridge").
+const char* PciKindName(PciKind kind);
