@@ -135,7 +135,9 @@ std::vector<PciNodeSpec> RootBridge1() {
   PciNodeSpec nic = WithIds(Node(PciKind::Endpoint, 0, 0, "25G NIC"), 0x8086, 0x159B);
   PciNodeSpec chassisSwitch = Switch("chassis switch", {Downstream(0, "chassis slot", true),
                                                         Downstream(1, "NIC link", false, {nic})});
-  return {Node(PciKind::RootPort, kSaDevice, 1, "chassis link", true, {chassisSwitch})};
+  PciNodeSpec raid = WithIds(Node(PciKind::Endpoint, 0, 0, "RAID controller"), 0x1000, 0x10E2);
+  return {Node(PciKind::RootPort, kSaDevice, 0, "storage link", false, {raid}),
+          Node(PciKind::RootPort, kSaDevice, 1, "chassis link", true, {chassisSwitch})};
 }
 
 }  // namespace

@@ -129,8 +129,19 @@ TEST(Simulate, DefaultPlatformListsItsRootPortsAndReserves) {
                       "(align 1 MiB, 64-bit), I/O 0 KiB\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("`-- 00:01.1 root port \"chassis link\", buses 01-18, hot-plug\n    |   "
+  EXPECT_NE(text.find("`-- 00:01.1 root port \"chassis link\", buses 02-19, hot-plug\n    |   "
                       "reserve: 24 buses, memory 512 MiB"),
+            std::string::npos)
+      << text;
+  // Shares behind the two switches of slot 1: bay 2 is the remainder port of
+  // its bus; the dock bays share what the plain dock link port would get.
+  EXPECT_NE(text.find("\"bay 2\", buses 6A-80, hot-plug\n|       |       reserve: 23 buses, "
+                      "memory 255 MiB (align 2 B), prefetchable 0 MiB (align 2 B, 64-bit), "
+                      "I/O 4 KiB\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"dock bay 4\", buses 8D-96, hot-plug\n|                       reserve: 10 "
+                      "buses, memory 127 MiB"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Problems: none\n"), std::string::npos);
@@ -139,6 +150,37 @@ TEST(Simulate, DefaultPlatformListsItsRootPortsAndReserves) {
   nlohmann::json report = SimulateJson("");
   EXPECT_EQ(RootHpcs(report),
             (std::vector<std::pair<int, int>>{{28, 4}, {29, 0}, {1, 0}, {7, 0}, {7, 1}}));
+}
+
+const nlohmann::json* FindNode(const nlohmann::json& nodes, const std::string& name) {
+  for (const auto& node : nodes) {
+    if (node["name"] == name) return &node;
+    if (const nlohmann::json* found = FindNode(node["children"], name)) return found;
+  }
+  return nullptr;
+}
+
+// The switch hierarchy example holds the worked numbers: root port R with
+// 32 buses, 100 MiB and 8 KiB; bus 3 with two hot-plug ports and one other.
+TEST(Simulate, SwitchHierarchyExampleGivesTheWorkedShares) {
+  nlohmann::json report = SimulateJson(kExamples + "/switch-hierarchy.json");
+  struct Share {
+    const char* port;
+    int bus;  // -1: numbered after the reserves above it
+    int buses, memMb, ioKb;
+  };
+  const Share kShares[] = {{"A0", 3, 14, 49, 4},
+                           {"A1 (remainder)", 3, 15, 49, 4},
+                           {"B0", -1, 6, 24, 2},
+                           {"B1", -1, 6, 24, 2}};
+  for (const Share& share : kShares) {
+    const nlohmann::json* node = FindNode(report["hierarchy"]["rootBridge0"], share.port);
+    ASSERT_NE(node, nullptr) << share.port;
+    if (share.bus >= 0) EXPECT_EQ((*node)["bus"], share.bus) << share.port;
+    EXPECT_EQ((*node)["reserve"]["busNumbers"], share.buses) << share.port;
+    EXPECT_EQ((*node)["reserve"]["memBytes"], share.memMb * (1u << 20)) << share.port;
+    EXPECT_EQ((*node)["reserve"]["ioBytes"], share.ioKb * 1024) << share.port;
+  }
 }
 
 // examples/default.json is the built-in default: the same answers.
