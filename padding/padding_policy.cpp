@@ -51,9 +51,13 @@ struct SetupVariable {
       : read(ReadVariable(name, guid, bytes, Size) == EFI_SUCCESS) {}
 };
 
+// What a root port is for the policy: its kind, its index for the controller
+// search, and which setup amounts (if any) it takes.
 struct PortClass {
-  UINT8 kind;  // 0: not a root port of any kind
+  UINT8 kind;
   UINT8 portIndex;
+  bool hasSetupElement;  // the element lies inside the setup arrays
+  UINT8 setupElement;
 };
 
 UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
@@ -108,6 +112,56 @@ bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
          setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
 }
 
+// Step 5 of the policy: recognises the port by its device number. Returns
+// false for a device of no kind (device 7 without the integrated block
+// included). The root-bridge bit of key is not consulted.
+bool ClassifyPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
+  UINT8 device = KeyDevice(key);
+  UINT8 function = KeyFunction(key);
+  if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
+    // Both SA devices index the same arrays by function number.
+    port = {SaPort, function, function < kSaSetupPortCount, function};
+    return true;
+  }
+  if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
+      device == kPchPortDeviceAbsent) {
+    UINT8 portNumber = ReadPchPortNumber(device, function);
+    UINT8 index = static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber);
+    bool inTable = portNumber >= kPchSetupFirstPortNumber && portNumber <= kPchSetupLastPortNumber;
+    port = {PchPort, index, inTable, index};
+    return true;
+  }
+  if (device == kIntegratedPortDevice && integratedBlockAvailable) {
+    UINTN row = 0;  // a function the table does not know counts as integrated port 0
+    FindIntegratedRootPort(0, device, function, &row);
+    port = {IntegratedPort, static_cast<UINT8>(row), false, 0};
+    return true;
+  }
+  return false;
+}
+
+// An override replaces every value whatever the setup amounts were; the two
+// exclude each other by the port's kind.
+void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* controllerPadding,
+                   const UINT8* integratedBlock, PolicyValues& values) {
+  UINT8 controller = FindPortController(setup, port.portIndex, port.kind);
+  if (port.kind == IntegratedPort) {
+    if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset) ||
+        controller >= kIntegratedPaddingRecordCount) {
+      return;
+    }
+    const UINT8* record = IntegratedPaddingRecord(integratedBlock, controller);
+    if (record != nullptr) TakePaddingRecord(record, values);
+    return;
+  }
+  if (OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset) &&
+      controller < kControllerPaddingRecordCount && controllerPadding != nullptr) {
+    TakePaddingRecord(
+        controllerPadding + kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes,
+        values);
+  }
+}
+
 }  // namespace
 
 void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UINT8& memAlignBits,
@@ -120,44 +174,18 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   SetupVariable<kSaSetupBytes> saSetup(kSaSetupName, kSaSetupGuid);
   SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
 
-  UINT8 device = KeyDevice(key);
-  UINT8 function = KeyFunction(key);
-  PortClass port{0, 0};
-  if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
-    // Both SA devices index the same arrays by function number.
-    port = {SaPort, function};
-    if (saSetup.read && function < kSaSetupPortCount) {
-      TakeSaSetupAmounts(saSetup.bytes, function, values);
-    }
-  } else if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
-             device == kPchPortDeviceAbsent) {
-    UINT8 portNumber = ReadPchPortNumber(device, function);
-    port = {PchPort, static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber)};
-    if (pchSetup.read && portNumber >= kPchSetupFirstPortNumber &&
-        portNumber <= kPchSetupLastPortNumber) {
-      TakePchSetupAmounts(pchSetup.bytes, port.portIndex, values);
-    }
-  } else if (device == kIntegratedPortDevice && integratedBlock != nullptr) {
-    UINTN row = 0;  // a function the table does not know counts as integrated port 0
-    FindIntegratedRootPort(0, device, function, &row);
-    port = {IntegratedPort, static_cast<UINT8>(row)};
-  } else {
+  PortClass port = {};
+  if (!ClassifyPort(key, integratedBlock != nullptr, port)) {
     values.ioSizeKb = 0;
     return;
   }
-
-  if (!setup.read) return;
-  UINT8 controller = FindPortController(setup.bytes, port.portIndex, port.kind);
-  if (port.kind == IntegratedPort) {
-    if (OverridesSwitchedOn(setup.bytes, kSetupIntegratedOverrideEnableOffset) &&
-        controller < kIntegratedPaddingRecordCount) {
-      const UINT8* record = IntegratedPaddingRecord(integratedBlock, controller);
-      if (record != nullptr) TakePaddingRecord(record, values);
+  if (port.hasSetupElement) {
+    if (port.kind == SaPort && saSetup.read)
+      TakeSaSetupAmounts(saSetup.bytes, port.setupElement, values);
+    if (port.kind == PchPort && pchSetup.read) {
+      TakePchSetupAmounts(pchSetup.bytes, port.setupElement, values);
     }
-  } else if (OverridesSwitchedOn(setup.bytes, kSetupControllerOverrideEnableOffset) &&
-             controller < kControllerPaddingRecordCount && controllerPadding != nullptr) {
-    TakePaddingRecord(
-        controllerPadding + kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes,
-        values);
   }
+  if (!setup.read) return;  // no override without its switches
+  ApplyOverride(port, setup.bytes, controllerPadding, integratedBlock, values);
 }
