@@ -3,6 +3,8 @@
 // Reports nodes converted per second (End Entire not counted).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
@@ -61,6 +63,15 @@ void ConvertPath(benchmark::State& state, BenchPath (*make)()) {
   RecordSystemTable(Firmware().SystemTable());
   BenchPath path = make();
   const auto* node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.bytes.data());
+  CHAR16* first = DevicePathToText(node);
+  if (first == nullptr) {
+    state.SkipWithError("the path gives no text");
+    return;
+  }
+  std::string label;
+  for (const CHAR16* c = first; *c != 0; ++c) label += static_cast<char>(*c);
+  FreeBuffer(first);
+  state.SetLabel(label);
   for (auto _ : state) {
     CHAR16* text = DevicePathToText(node);
     benchmark::DoNotOptimize(text);

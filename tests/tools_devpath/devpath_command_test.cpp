@@ -35,12 +35,16 @@ TEST(DevpathCommandTest, RendersEachArgumentOnItsOwnLine) {
   EXPECT_TRUE(Firmware().Pool().Live().empty());
 }
 
+// A line feed in a text would break its line, so it is replaced.
 TEST(DevpathCommandTest, TextComesOutAsUtf8OnOneLine) {
-  // Expanded ACPI strings "\xE9" and a line feed, which would break the line
-  // and is replaced.
-  Outcome run = Devpath({"0202 1500 00000000 00000000 00000000 E900 0A00 00 7FFF0400"});
+  // File path \, U+00E9, U+1F600 as a surrogate pair, a line feed.
+  Outcome run = Devpath({"0404 1000 5C00 E900 3DD8 00DE 0A00 0000 7FFF0400",
+                         // Expanded ACPI strings "\xE9" and a line feed, as 8-bit text.
+                         "0202 1500 00000000 00000000 00000000 E900 0A00 00 7FFF0400"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "AcpiEx(\xC3\xA9,,\xEF\xBF\xBD)\n");
+  EXPECT_EQ(run.out,
+            "\\\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD\n"
+            "AcpiEx(\xC3\xA9,,\xEF\xBF\xBD)\n");
 }
 
 struct BadCase {
