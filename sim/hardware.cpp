@@ -24,10 +24,14 @@ uint64_t SimHardware::ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t dev
          (static_cast<uint64_t>(function & 7) << 12) + (offset & 0xFFF);
 }
 
-SimHardware::ConfigSpace& SimHardware::AddFunction(uint8_t rootBridge, uint8_t bus,
-                                                   uint8_t device, uint8_t function) {
-  auto [it, inserted] = functions_.try_emplace(FunctionId(rootBridge, bus, device, function));
-  if (inserted) it->second.fill(0);
+SimHardware::ConfigSpace& SimHardware::AddFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                                   uint8_t function) {
+  uint32_t id = FunctionId(rootBridge, bus, device, function);
+  auto [it, inserted] = functions_.try_emplace(id);
+  if (inserted) {
+    it->second.fill(0);
+    byId_[id] = &it->second;
+  }
   return it->second;
 }
 
@@ -38,39 +42,41 @@ bool SimHardware::HasFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
 
 void SimHardware::RemoveFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
                                  uint8_t function) {
-  functions_.erase(FunctionId(rootBridge, bus, device, function));
+  uint32_t id = FunctionId(rootBridge, bus, device, function);
+  functions_.erase(id);
+  byId_[id] = nullptr;
 }
 
-const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bus,
-                                                  uint8_t device, uint8_t function) const {
-  auto it = functions_.find(FunctionId(rootBridge, bus, device, function));
-  return it == functions_.end() ? nullptr : &it->second;
+const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                                  uint8_t function) const {
+  return byId_[FunctionId(rootBridge, bus, device, function)];
 }
 
-void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device,
-                               uint8_t function, uint16_t offset, uint8_t value) {
+void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                               uint16_t offset, uint8_t value) {
   AddFunction(rootBridge, bus, device, function)[offset & 0xFFF] = value;
-  if (writeObserver_) writeObserver_(ConfigAddress(rootBridge, bus, device, function, offset), value);
+  if (writeObserver_)
+    writeObserver_(ConfigAddress(rootBridge, bus, device, function, offset), value);
 }
 
-void SimHardware::WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
-                                uint8_t function, uint16_t offset, uint16_t value) {
+void SimHardware::WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t offset, uint16_t value) {
   for (int i = 0; i < 2; ++i) {
     WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
                  static_cast<uint8_t>(value >> (8 * i)));
   }
 }
 
-void SimHardware::WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device,
-                                uint8_t function, uint16_t offset, uint32_t value) {
+void SimHardware::WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
                  static_cast<uint8_t>(value >> (8 * i)));
   }
 }
 
-uint8_t SimHardware::PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device,
-                                 uint8_t function, uint16_t offset) const {
+uint8_t SimHardware::PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                 uint16_t offset) const {
   const ConfigSpace* space = Find(rootBridge, bus, device, function);
   return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
 }
@@ -112,8 +118,8 @@ uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
   if (logging_) accessLog_.push_back(PhysicalAccess{address, width});
   uint64_t value = 0;
   uint64_t last = address + width / 8 - 1;
-  bool oneFunction = address >= kConfigWindowBase && last < kConfigWindowEnd &&
-                     (address >> 12) == (last >> 12);
+  bool oneFunction =
+      address >= kConfigWindowBase && last < kConfigWindowEnd && (address >> 12) == (last >> 12);
   if (oneFunction) {
     // The common case: one lookup of the function, then its bytes.
     uint64_t offset = address - kConfigWindowBase;
@@ -139,6 +145,7 @@ void SimHardware::ClearAccessLog() {
 
 void SimHardware::Reset() {
   functions_.clear();
+  byId_.fill(nullptr);
   privateBytes_.clear();
   ClearAccessLog();
   logging_ = true;
@@ -148,10 +155,6 @@ void SimHardware::Reset() {
 // The host build's physical reads: served by the simulated hardware.
 UINT8 ReadPhysical8(UINT64 address) { return static_cast<UINT8>(Hardware().Read(address, 8)); }
 
-UINT16 ReadPhysical16(UINT64 address) {
-  return static_cast<UINT16>(Hardware().Read(address, 16));
-}
+UINT16 ReadPhysical16(UINT64 address) { return static_cast<UINT16>(Hardware().Read(address, 16)); }
 
-UINT32 ReadPhysical32(UINT64 address) {
-  return static_cast<UINT32>(Hardware().Read(address, 32));
-}
+UINT32 ReadPhysical32(UINT64 address) { return static_cast<UINT32>(Hardware().Read(address, 32)); }

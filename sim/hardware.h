@@ -32,8 +32,8 @@ class SimHardware {
   // 3-7, function in 0-2.
   static uint32_t FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
   // The physical address of a configuration register.
-  static uint64_t ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,
-                                uint8_t function, uint16_t offset);
+  static uint64_t ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t offset);
 
   // Makes a function present (all zero when new) and returns its space.
   ConfigSpace& AddFunction(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
@@ -85,7 +85,12 @@ class SimHardware {
  private:
   const ConfigSpace* Find(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) const;
 
+  static constexpr size_t kFunctionIds = 1u << 17;  // both root bridges
+
   std::map<uint32_t, ConfigSpace> functions_;
+  // Every function by its id, so that a read of an absent function (most of a
+  // bus scan) costs one indexed load; map nodes never move.
+  std::array<ConfigSpace*, kFunctionIds> byId_{};
   std::map<uint64_t, uint8_t> privateBytes_;  // by physical address
   std::vector<PhysicalAccess> accessLog_;
   uint64_t readCount_ = 0;
