@@ -39,13 +39,9 @@ EfiImage* FindOrLoad(std::vector<uint8_t> file, std::string* error) {
 
 bool PrepareImageBoot(const std::string& imagePath, BootOptions* options, std::string* error) {
   std::vector<uint8_t> file;
-  std::string reason;
   EfiImage* image = nullptr;
-  if (ReadFileBytes(imagePath, &file, &reason)) image = FindOrLoad(std::move(file), &reason);
-  if (image == nullptr) {
-    *error = imagePath + ": " + reason;
-    return false;
-  }
+  if (ReadFileBytes(imagePath, &file, error)) image = FindOrLoad(std::move(file), error);
+  if (image == nullptr) return false;
   options->entry = image->Entry();
   // Each boot starts from the image's load-time data and the hardware just
   // laid out; the windows of the boot before are released first.
