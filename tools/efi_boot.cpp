@@ -10,29 +10,23 @@
 
 namespace {
 
-// What image boots leave behind for the rest of the process: every image
-// loaded (the firmware may still hold its protocol between boots) and the
-// physical windows of the latest boot. Never destroyed, so no exit-time
+// Every image loaded, for the rest of the process: the firmware may still
+// hold an image's protocol between boots. Never destroyed, so no exit-time
 // teardown races a protocol call.
-struct ImageBootHolder {
-  std::vector<std::unique_ptr<EfiImage>> images;
-  PhysicalWindows windows;
-};
-
-ImageBootHolder& Holder() {
-  static ImageBootHolder* holder = new ImageBootHolder;
-  return *holder;
+std::vector<std::unique_ptr<EfiImage>>& LoadedImages() {
+  static auto* images = new std::vector<std::unique_ptr<EfiImage>>;
+  return *images;
 }
 
 // The loaded image with exactly these file bytes, loading it when new.
 EfiImage* FindOrLoad(std::vector<uint8_t> file, std::string* error) {
-  for (const std::unique_ptr<EfiImage>& image : Holder().images) {
+  for (const std::unique_ptr<EfiImage>& image : LoadedImages()) {
     if (image->File() == file) return image.get();
   }
   std::unique_ptr<EfiImage> image = EfiImage::Load(std::move(file), error);
   if (!image) return nullptr;
-  Holder().images.push_back(std::move(image));
-  return Holder().images.back().get();
+  LoadedImages().push_back(std::move(image));
+  return LoadedImages().back().get();
 }
 
 }  // namespace
@@ -46,7 +40,7 @@ bool PrepareImageBoot(const std::string& imagePath, BootOptions* options, std::s
   // Each boot starts from the image's load-time data and the hardware just
   // laid out; the windows of the boot before are released first.
   options->beforeEntry = [image](std::string* entryError) {
-    return image->Restore(entryError) && Holder().windows.Map(Hardware(), entryError);
+    return image->Restore(entryError) && ProcessPhysicalWindows().Map(Hardware(), entryError);
   };
   // The image reads the windows by plain loads, which nothing observes.
   options->countConfigReads = false;

@@ -61,6 +61,11 @@ size_t ConfigUnitIndex(uint64_t address) {
 
 PhysicalWindows::~PhysicalWindows() { Unmap(); }
 
+PhysicalWindows& ProcessPhysicalWindows() {
+  static PhysicalWindows* windows = new PhysicalWindows;
+  return *windows;
+}
+
 bool PhysicalWindows::Map(SimHardware& hardware, std::string* error) {
   Unmap();
   int allOnesFile = MakeAllOnesFile();

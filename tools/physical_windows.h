@@ -46,3 +46,8 @@ class PhysicalWindows {
   std::vector<Unit> units_;  // the configuration buses in order, then the ports
   SimHardware* hardware_ = nullptr;
 };
+
+// The process's one set of windows: the physical ranges exist once in an
+// address space, so image boots and tests share this instance. Never
+// destroyed.
+PhysicalWindows& ProcessPhysicalWindows();

@@ -125,14 +125,8 @@ class ImageBoot : public ::testing::Test {
   }
 };
 
-// PENDING: while the simulated boot is not built, there is nothing to compare.
-bool BootIsPending(const BootReport& report) {
-  return report.error.find("not built yet") != std::string::npos;
-}
-
 TEST_F(ImageBoot, Pool_HoldsOnlyTheDriversOwnBuffersAfterwards) {
   BootReport report = BootImage(SwitchBehindRootPort());
-  if (BootIsPending(report)) GTEST_SKIP() << report.error;
   ASSERT_EQ(report.error, "");
   ASSERT_TRUE(report.protocolInstalled);
   ASSERT_FALSE(report.rootHpcs.empty());
@@ -162,9 +156,7 @@ TEST_F(ImageBoot, Pool_HoldsOnlyTheDriversOwnBuffersAfterwards) {
 
 TEST_F(ImageBoot, Answers_EqualTheLinkedInCoreBootAfterBoot) {
   PlatformSpec platform = SwitchBehindRootPort();
-  BootReport coreReport = BootPlatform(platform, BootOptions{});
-  if (BootIsPending(coreReport)) GTEST_SKIP() << coreReport.error;
-  std::string core = Describe(coreReport);
+  std::string core = Describe(BootPlatform(platform, BootOptions{}));
   std::string first = Describe(BootImage(platform));
   std::string second = Describe(BootImage(platform));
   EXPECT_EQ(first, core);
@@ -246,10 +238,11 @@ std::vector<std::string> PlatformArguments() {
 }
 
 TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
-  for (const std::string& platform : PlatformArguments()) {
+  std::vector<std::string> platforms = PlatformArguments();
+  ASSERT_GT(platforms.size(), 1u) << "no platform files in examples/";
+  for (const std::string& platform : platforms) {
     SCOPED_TRACE(platform.empty() ? "default platform" : platform);
     ToolRun coreRun = RunTool("simulate --json " + platform);
-    if (coreRun.errors.find("not built yet") != std::string::npos) GTEST_SKIP() << coreRun.errors;
     ToolRun imageRun =
         RunTool(std::string("simulate --efi '") + HPCPAD_IMAGE_PATH + "' --json " + platform);
     ASSERT_EQ(coreRun.status, 0) << coreRun.errors;
@@ -294,7 +287,6 @@ TEST_F(ImageBoot, ToolWithUnusableImageOrWindows_SaysSoInOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToolRun run = RunTool(c.command, c.addressSpaceKib);
-    if (run.errors.find("not built yet") != std::string::npos) GTEST_SKIP() << run.errors;
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

@@ -28,6 +28,7 @@ class PhysicalWindowsTest : public ::testing::Test {
     GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
 #endif
 #endif
+    windows_.Unmap();  // an image boot before may have left them mapped
     ResetSimulation();
     SimHardware& hw = Hardware();
     hw.WriteConfig32(0, 0, 28, 0, 0, 0x12348086);
@@ -64,7 +65,8 @@ class PhysicalWindowsTest : public ::testing::Test {
     };
   }
 
-  PhysicalWindows windows_;
+  // The process's instance: an image boot earlier in this process may hold it.
+  PhysicalWindows& windows_ = ProcessPhysicalWindows();
 };
 
 TEST_F(PhysicalWindowsTest, Map_ShowsFunctionsRegistersAndAllOnesElsewhere) {
