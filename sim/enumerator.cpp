@@ -252,7 +252,7 @@ class Enumerator {
       for (int f = 0; f < functions; ++f) {
         uint8_t fn = static_cast<uint8_t>(f);
         if (hw.PeekConfig16(rb, bus, dev, fn, kVendorId) == kAbsentVendorId) continue;
-        const PciNodeSpec* spec = FindSpec(specs, dev, fn);
+        const PciNodeSpec* described = FindSpec(specs, dev, fn);
         BootNodeReport node;
         node.rootBridge = rb;
         node.bus = bus;
@@ -260,11 +260,11 @@ class Enumerator {
         node.function = fn;
         node.isBridge = hw.PeekConfig8(rb, bus, dev, fn, kBaseClass) == kBridgeBaseClass &&
                         hw.PeekConfig8(rb, bus, dev, fn, kSubClass) == kPciToPciSubClass;
-        node.kind = spec != nullptr
-                        ? spec->kind
+        node.kind = described != nullptr
+                        ? described->kind
                         : (node.isBridge ? PciKind::ConventionalBridge : PciKind::Endpoint);
-        if (spec != nullptr) node.name = spec->name;
-        if (node.isBridge) highest = std::max(highest, NumberBridge(node, spec, prefix));
+        if (described != nullptr) node.name = described->name;
+        if (node.isBridge) highest = std::max(highest, NumberBridge(node, described, prefix));
         out.push_back(std::move(node));
       }
     }
@@ -275,16 +275,16 @@ class Enumerator {
   // without function 0 does not answer at all.
   void ReportUnreachable(uint8_t rb, uint8_t bus, const std::vector<PciNodeSpec>* specs) {
     if (specs == nullptr) return;
-    for (const PciNodeSpec& spec : *specs) {
-      bool numbered = spec.device < kDevicesPerBus && spec.function < kFunctionsPerDevice;
-      if (!numbered || FindSpec(specs, spec.device, 0) == nullptr) {
-        Problem(Label(rb, bus, spec.device, spec.function, spec.name) +
+    for (const PciNodeSpec& described : *specs) {
+      bool numbered = described.device < kDevicesPerBus && described.function < kFunctionsPerDevice;
+      if (!numbered || FindSpec(specs, described.device, 0) == nullptr) {
+        Problem(Label(rb, bus, described.device, described.function, described.name) +
                 ": not reachable, its device has no function 0");
       }
     }
   }
 
-  int NumberBridge(BootNodeReport& node, const PciNodeSpec* spec,
+  int NumberBridge(BootNodeReport& node, const PciNodeSpec* described,
                    const std::vector<uint8_t>& prefix) {
     SimHardware& hw = Hardware();
     uint8_t rb = node.rootBridge, bus = node.bus, dev = node.device, fn = node.function;
@@ -299,7 +299,7 @@ class Enumerator {
     hw.WriteConfig8(rb, bus, dev, fn, kSubordinateBus, kUnnumberedBus);
     node.secondaryBus = secondary;
     // The bridge now routes its secondary bus: what lies below answers there.
-    if (spec != nullptr) LayPciBus(rb, secondary, spec->children);
+    if (described != nullptr) LayPciBus(rb, secondary, described->children);
 
     std::vector<uint8_t> path = prefix;
     path.insert(path.end(), {HARDWARE_DEVICE_PATH, kPciDpSubType, kPciDpLength, 0, fn, dev});
@@ -318,8 +318,8 @@ class Enumerator {
       if (!EFI_ERROR(node.reserve.status)) reservedBuses = node.reserve.busNumbers;
     }
 
-    int highest =
-        ScanBus(rb, secondary, spec != nullptr ? &spec->children : nullptr, path, node.children);
+    int highest = ScanBus(rb, secondary, described != nullptr ? &described->children : nullptr,
+                          path, node.children);
     if (reservedBuses != 0) {
       uint64_t wanted = secondary + reservedBuses - 1;
       if (wanted > static_cast<uint64_t>(kLastBus)) {

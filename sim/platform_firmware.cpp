@@ -84,34 +84,34 @@ std::vector<uint8_t> PaddingRecord(const PaddingRecordSpec& record) {
   return bytes;
 }
 
-std::vector<uint8_t> IntegratedPortConfigData(const IntegratedPortConfigHobSpec& spec) {
+std::vector<uint8_t> IntegratedPortConfigData(const IntegratedPortConfigHobSpec& described) {
   std::vector<uint8_t> data(kConfigHobDataBytes, 0);
-  data[kConfigHobValid] = spec.valid ? kConfigHobValidBit : 0;
+  data[kConfigHobValid] = described.valid ? kConfigHobValidBit : 0;
   uint32_t functionWord = 0;
-  for (size_t port = 0; port < spec.function.size(); ++port) {
-    functionWord |= static_cast<uint32_t>(spec.function[port] & 7)
+  for (size_t port = 0; port < described.function.size(); ++port) {
+    functionWord |= static_cast<uint32_t>(described.function[port] & 7)
                     << (kConfigHobFunctionBits * port);
-    data[kConfigHobEnable + port] = spec.enable[port];
+    data[kConfigHobEnable + port] = described.enable[port];
   }
   Put32(data, kConfigHobFunctionWord, functionWord);
   return data;
 }
 
-std::vector<uint8_t> IntegratedPortHotPlugData(const IntegratedPortHotPlugHobSpec& spec) {
+std::vector<uint8_t> IntegratedPortHotPlugData(const IntegratedPortHotPlugHobSpec& described) {
   std::vector<uint8_t> data(kHotPlugHobDataBytes, 0);
-  for (size_t port = 0; port < spec.hotPlug.size(); ++port) {
-    data[port * kHotPlugHobEntryBytes] = spec.hotPlug[port];
+  for (size_t port = 0; port < described.hotPlug.size(); ++port) {
+    data[port * kHotPlugHobEntryBytes] = described.hotPlug[port];
   }
   return data;
 }
 
-std::vector<uint8_t> ControllerHandOffData(const ControllerHandOffHobSpec& spec) {
+std::vector<uint8_t> ControllerHandOffData(const ControllerHandOffHobSpec& described) {
   std::vector<uint8_t> data(kHandOffDataBytes, 0);
-  for (size_t i = 0; i < spec.controllers.size(); ++i) {
+  for (size_t i = 0; i < described.controllers.size(); ++i) {
     size_t entry = kHandOffFirstEntry + i * kHandOffEntryBytes;
-    data[entry + kHandOffPresent] = spec.controllers[i].present;
-    data[entry + kHandOffPortKind] = spec.controllers[i].portKind;
-    data[entry + kHandOffRootPortNumber] = spec.controllers[i].rootPortNumber;
+    data[entry + kHandOffPresent] = described.controllers[i].present;
+    data[entry + kHandOffPortKind] = described.controllers[i].portKind;
+    data[entry + kHandOffRootPortNumber] = described.controllers[i].rootPortNumber;
   }
   return data;
 }
@@ -139,22 +139,22 @@ void AddProducedProtocol(const EFI_GUID& guid, const std::vector<uint8_t>& inter
   Firmware().AddProtocol(guid, Firmware().KeepBlob(interface));
 }
 
-void ApplySaPortPolicy(const SaPortPolicySpec& spec) {
-  if (!spec.protocolPresent) return;
+void ApplySaPortPolicy(const SaPortPolicySpec& described) {
+  if (!described.protocolPresent) return;
   ConfigBlockTableBuilder table;
-  if (spec.blockPresent) {
+  if (described.blockPresent) {
     size_t block = table.AddBlock(kSaPortHotPlugBlockGuid, kSaHotPlugBlockBytes);
     table.SetBlockBytes(block, kSaHotPlugSwitches,
-                        std::vector<uint8_t>(spec.hotPlug.begin(), spec.hotPlug.end()));
+                        std::vector<uint8_t>(described.hotPlug.begin(), described.hotPlug.end()));
   }
   AddProducedProtocol(kSaPortPolicyProtocolGuid, table.Build());
 }
 
-void ApplyControllerPadding(const ControllerPaddingSpec& spec) {
-  if (!spec.present) return;
+void ApplyControllerPadding(const ControllerPaddingSpec& described) {
+  if (!described.present) return;
   std::vector<uint8_t> interface(kControllerPaddingBytes, 0);
-  for (size_t i = 0; i < spec.records.size(); ++i) {
-    std::vector<uint8_t> record = PaddingRecord(spec.records[i]);
+  for (size_t i = 0; i < described.records.size(); ++i) {
+    std::vector<uint8_t> record = PaddingRecord(described.records[i]);
     std::copy(record.begin(), record.end(),
               interface.begin() +
                   static_cast<std::ptrdiff_t>(kControllerPaddingRecords + i * kPaddingRecordBytes));
@@ -162,14 +162,14 @@ void ApplyControllerPadding(const ControllerPaddingSpec& spec) {
   AddProducedProtocol(kControllerPaddingProtocolGuid, interface);
 }
 
-void ApplyIntegratedPadding(const IntegratedPaddingSpec& spec) {
-  if (!spec.protocolPresent) return;
+void ApplyIntegratedPadding(const IntegratedPaddingSpec& described) {
+  if (!described.protocolPresent) return;
   ConfigBlockTableBuilder table;
-  if (spec.blockPresent) {
+  if (described.blockPresent) {
     size_t block = table.AddBlock(kIntegratedPaddingBlockGuid, kIntegratedPaddingBlockBytes);
-    for (size_t i = 0; i < spec.records.size(); ++i) {
+    for (size_t i = 0; i < described.records.size(); ++i) {
       table.SetBlockBytes(block, kIntegratedPaddingRecords + i * kPaddingRecordBytes,
-                          PaddingRecord(spec.records[i]));
+                          PaddingRecord(described.records[i]));
     }
   }
   AddProducedProtocol(kIntegratedPortPolicyProtocolGuid, table.Build());

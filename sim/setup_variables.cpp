@@ -62,34 +62,34 @@ class VariableImage {
 
 }  // namespace
 
-std::vector<uint8_t> BuildPchSetup(const PchSetupSpec& spec) {
-  VariableImage image(spec.size);
-  image.PutArray8(kPchRootPortHotPlug, spec.rootPortHotPlug);
-  image.PutArray8(kPchPortBusCount, spec.portBusCount);
-  image.PutArray16(kPchPortMemSizeMb, spec.portMemSizeMb);
-  image.PutArray8(kPchPortIoSizeKb, spec.portIoSizeKb);
-  image.Overlay(spec.raw);
+std::vector<uint8_t> BuildPchSetup(const PchSetupSpec& described) {
+  VariableImage image(described.size);
+  image.PutArray8(kPchRootPortHotPlug, described.rootPortHotPlug);
+  image.PutArray8(kPchPortBusCount, described.portBusCount);
+  image.PutArray16(kPchPortMemSizeMb, described.portMemSizeMb);
+  image.PutArray8(kPchPortIoSizeKb, described.portIoSizeKb);
+  image.Overlay(described.raw);
   return image.Take();
 }
 
-std::vector<uint8_t> BuildSaSetup(const SaSetupSpec& spec) {
-  VariableImage image(spec.size);
-  image.PutArray8(kSaPortBusCount, spec.portBusCount);
-  image.PutArray16(kSaPortMemSizeMb, spec.portMemSizeMb);
-  image.PutArray8(kSaPortIoSizeKb, spec.portIoSizeKb);
-  image.Put8(kSaPmem64BitEnable, spec.pmem64BitEnable);
-  image.Overlay(spec.raw);
+std::vector<uint8_t> BuildSaSetup(const SaSetupSpec& described) {
+  VariableImage image(described.size);
+  image.PutArray8(kSaPortBusCount, described.portBusCount);
+  image.PutArray16(kSaPortMemSizeMb, described.portMemSizeMb);
+  image.PutArray8(kSaPortIoSizeKb, described.portIoSizeKb);
+  image.Put8(kSaPmem64BitEnable, described.pmem64BitEnable);
+  image.Overlay(described.raw);
   return image.Take();
 }
 
-std::vector<uint8_t> BuildSetup(const SetupSpec& spec) {
-  VariableImage image(spec.size);
-  image.Put8(kControllerOverrideEnable, spec.controllerOverrideEnable);
-  image.Put8(kIntegratedOverrideEnable, spec.integratedOverrideEnable);
-  image.PutArray8(kControllerEnable, spec.controllerEnable);
-  image.PutArray8(kIntegratedPortEnable, spec.integratedPortEnable);
-  image.Put8(kPaddingOverrideMaster, spec.paddingOverrideMaster);
-  image.Overlay(spec.raw);
+std::vector<uint8_t> BuildSetup(const SetupSpec& described) {
+  VariableImage image(described.size);
+  image.Put8(kControllerOverrideEnable, described.controllerOverrideEnable);
+  image.Put8(kIntegratedOverrideEnable, described.integratedOverrideEnable);
+  image.PutArray8(kControllerEnable, described.controllerEnable);
+  image.PutArray8(kIntegratedPortEnable, described.integratedPortEnable);
+  image.Put8(kPaddingOverrideMaster, described.paddingOverrideMaster);
+  image.Overlay(described.raw);
   return image.Take();
 }
 

@@ -7,12 +7,12 @@
 
 #include "sim/platform.h"
 
-// Each returns exactly spec.size bytes: the named fields at their offsets,
+// Each returns exactly described.size bytes: the named fields at their offsets,
 // then the raw overlays; fields and raw bytes past the stored length are
 // left out, and bytes no field names are 0.
-std::vector<uint8_t> BuildPchSetup(const PchSetupSpec& spec);
-std::vector<uint8_t> BuildSaSetup(const SaSetupSpec& spec);
-std::vector<uint8_t> BuildSetup(const SetupSpec& spec);
+std::vector<uint8_t> BuildPchSetup(const PchSetupSpec& described);
+std::vector<uint8_t> BuildSaSetup(const SaSetupSpec& described);
+std::vector<uint8_t> BuildSetup(const SetupSpec& described);
 
 // Stores each present variable under its name and vendor GUID.
 void StoreSetupVariables(const PlatformSpec& platform);
