@@ -1,6 +1,7 @@
 // The text of nodes without a formatter of their own, and the end of an
 // instance.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "devpath/node_text_table.h"
 
 void GenericNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
@@ -15,10 +16,7 @@ void GenericNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINT16 length = DevicePathNodeLength(node);
   if (length > kDevicePathHeaderBytes) {
     AppendText(buffer, u",");
-    const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
-    for (UINTN offset = kDevicePathHeaderBytes; offset < length; ++offset) {
-      AppendText(buffer, u"%02x", bytes[offset]);
-    }
+    AppendHexBytes(buffer, node, kDevicePathHeaderBytes, length - kDevicePathHeaderBytes);
   }
   AppendText(buffer, u")");
 }

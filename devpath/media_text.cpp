@@ -2,6 +2,7 @@
 // hard-drive partition, CD-ROM boot entry, file path, media protocol,
 // firmware volume and file, and relative offset range.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 #include "print/text_view.h"
 
@@ -23,11 +24,6 @@ constexpr UINTN kNodeGuid = 4;  // media protocol, firmware file and firmware vo
 
 constexpr UINTN kOffsetStart = 8;  // UINT64
 constexpr UINTN kOffsetEnd = 16;   // UINT64
-
-// The engine reads a GUID byte by byte, so GUIDs are shown in place.
-const UINT8* NodeBytes(const EFI_DEVICE_PATH_PROTOCOL* node) {
-  return reinterpret_cast<const UINT8*>(node);
-}
 
 // Appends the GUID at the node's first data byte inside the given template.
 void AppendNodeGuid(TextBuffer* buffer, const CHAR16* format,

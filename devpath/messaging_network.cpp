@@ -1,6 +1,7 @@
 // Texts of the network messaging nodes: MAC, IPv4, IPv6, VLAN, DNS, URI,
 // iSCSI and InfiniBand.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 #include "print/text_view.h"
 
@@ -42,16 +43,6 @@ constexpr UINTN kInfinibandPortGid = 8;        // 16 bytes, shown as a GUID
 constexpr UINTN kInfinibandServiceId = 24;     // UINT64
 constexpr UINTN kInfinibandTargetPortId = 32;  // UINT64
 constexpr UINTN kInfinibandDeviceId = 40;      // UINT64
-
-const UINT8* NodeBytes(const EFI_DEVICE_PATH_PROTOCOL* node) {
-  return reinterpret_cast<const UINT8*>(node);
-}
-
-// Appends count node bytes from offset, two digits each, without separators.
-void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
-                    UINTN count) {
-  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
-}
 
 // Appends four bytes as a dotted decimal IPv4 address.
 void AppendIpv4Address(TextBuffer* buffer, const UINT8* address) {

@@ -2,6 +2,7 @@
 // its byte-wise Ex form), SAS Ex, NVM Express namespace, UFS, SD, eMMC, 1394,
 // SATA and the device logical unit.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 
 namespace {
@@ -23,18 +24,6 @@ constexpr UINTN kSasExDeviceTopology = 20;      // UINT16
 constexpr UINTN kSasExRelativeTargetPort = 22;  // UINT16
 constexpr UINTN kSasExIdentifierBytes = 8;
 
-// Device Topology: bits 0-3 the kind of link, 4 SATA, 5 external, 6 expanded,
-// 7 reserved; bits 8-15 the drive bay, counted from 0.
-constexpr UINT16 kTopologyLinkMask = 0x0F;
-constexpr UINT16 kTopologyReservedBit = 0x80;
-constexpr UINT16 kTopologyPresentMask = kTopologyLinkMask | kTopologyReservedBit;
-constexpr UINT16 kTopologyLinkWithoutBay = 1;
-constexpr UINT16 kTopologyLinkLargest = 2;
-constexpr UINT16 kTopologySataBit = 0x10;
-constexpr UINT16 kTopologyExternalBit = 0x20;
-constexpr UINT16 kTopologyExpandedBit = 0x40;
-constexpr unsigned kTopologyBayShift = 8;
-
 constexpr UINTN kNvmeNamespaceId = 4;  // UINT32
 constexpr UINTN kNvmeEui64 = 8;        // 8 bytes, shown highest offset first
 constexpr UINTN kNvmeEui64Bytes = 8;
@@ -51,33 +40,6 @@ constexpr UINTN kSataPortMultiplierPort = 6;  // UINT16
 constexpr UINTN kSataLun = 8;                 // UINT16
 
 constexpr UINTN kLogicalUnitLun = 4;  // UINT8
-
-// Appends count node bytes from offset, two digits each, without separators.
-void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
-                    UINTN count) {
-  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
-}
-
-// The topology part of the SAS Ex text, after the relative target port.
-void AppendSasTopology(TextBuffer* buffer, UINT16 topology) {
-  const UINT16 link = topology & kTopologyLinkMask;
-  if ((topology & kTopologyPresentMask) == 0) {
-    AppendText(buffer, u"NoTopology,0,0,0");
-    return;
-  }
-  if (link > kTopologyLinkLargest || (topology & kTopologyReservedBit) != 0) {
-    AppendText(buffer, u"0x%x,0,0,0", topology);
-    return;
-  }
-  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) != 0 ? u"SATA" : u"SAS",
-             (topology & kTopologyExternalBit) != 0 ? u"External" : u"Internal",
-             (topology & kTopologyExpandedBit) != 0 ? u"Expanded" : u"Direct");
-  if (link == kTopologyLinkWithoutBay) {
-    AppendText(buffer, u"0");
-  } else {
-    AppendText(buffer, u"0x%x", static_cast<UINT32>((topology >> kTopologyBayShift) + 1));
-  }
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The vendor-defined node of the hardware, messaging and media types, with
 // the named texts of the messaging vendor GUIDs everybody knows.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 
 namespace {
@@ -21,17 +22,6 @@ constexpr UINTN kSasDeviceTopologyOffset = 40;      // UINT16
 constexpr UINTN kSasRelativeTargetPortOffset = 42;  // UINT16
 constexpr UINT16 kSasNodeLength = 44;
 
-// Device Topology bits.
-constexpr UINT16 kTopologyMask = 0x8F;      // no topology when all clear
-constexpr UINT16 kTopologyKindMask = 0x0F;  // 1 or 2 is a known kind
-constexpr UINT16 kTopologyLastKnownKind = 2;
-constexpr UINT16 kTopologySingleDrive = 1;
-constexpr UINT16 kTopologyReservedBit = 0x80;
-constexpr UINT16 kTopologySataBit = 0x10;
-constexpr UINT16 kTopologyExternalBit = 0x20;
-constexpr UINT16 kTopologyExpandedBit = 0x40;
-constexpr UINT16 kTopologyDriveBayShift = 8;
-
 using ShortcutText = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 
 struct VendorShortcut {
@@ -51,31 +41,11 @@ void FlowControlText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   }
 }
 
-void SasTopologyText(TextBuffer* buffer, UINT16 topology) {
-  if ((topology & kTopologyMask) == 0) {
-    AppendText(buffer, u"NoTopology,0,0,0,");
-    return;
-  }
-  if ((topology & kTopologyKindMask) > kTopologyLastKnownKind ||
-      (topology & kTopologyReservedBit) != 0) {
-    AppendText(buffer, u"0x%x,0,0,0,", topology);
-    return;
-  }
-  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) ? u"SATA" : u"SAS",
-             (topology & kTopologyExternalBit) ? u"External" : u"Internal",
-             (topology & kTopologyExpandedBit) ? u"Expanded" : u"Direct");
-  if ((topology & kTopologyKindMask) == kTopologySingleDrive) {
-    AppendText(buffer, u"0,");
-  } else {
-    AppendText(buffer, u"0x%x,", (topology >> kTopologyDriveBayShift) + 1);
-  }
-}
-
 void SasText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   AppendText(buffer, u"SAS(0x%lx,0x%lx,0x%x,", ReadUint64(node, kSasAddressOffset),
              ReadUint64(node, kSasLunOffset), ReadUint16(node, kSasRelativeTargetPortOffset));
-  SasTopologyText(buffer, ReadUint16(node, kSasDeviceTopologyOffset));
-  AppendText(buffer, u"0x%x)", ReadUint32(node, kSasReservedOffset));
+  AppendSasTopology(buffer, ReadUint16(node, kSasDeviceTopologyOffset));
+  AppendText(buffer, u",0x%x)", ReadUint32(node, kSasReservedOffset));
 }
 
 // Compared in this order; the first match gives the text.
@@ -130,14 +100,11 @@ const CHAR16* VendorTypeName(UINT8 type) {
 }
 
 void PlainVendorText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
-  AppendText(buffer, u"Ven%s(%g", VendorTypeName(node->Type), bytes + kVendorGuidOffset);
+  AppendText(buffer, u"Ven%s(%g", VendorTypeName(node->Type), NodeBytes(node) + kVendorGuidOffset);
   UINT16 length = DevicePathNodeLength(node);
   if (length > kVendorDataOffset) {
     AppendText(buffer, u",");
-    for (UINTN offset = kVendorDataOffset; offset < length; ++offset) {
-      AppendText(buffer, u"%02x", bytes[offset]);
-    }
+    AppendHexBytes(buffer, node, kVendorDataOffset, length - kVendorDataOffset);
   }
   AppendText(buffer, u")");
 }

@@ -1,6 +1,7 @@
 #include "driver/pch_root_ports.h"
 
 #include "driver/driver_state.h"
+#include "firmware/config_window.h"
 #include "firmware/physical_read.h"
 #include "include/efi_status.h"
 
@@ -8,17 +9,12 @@ namespace {
 
 // The chipset's Device ID: offset 2 of bus 0, device 31, function 0, read
 // through root bridge 0's configuration window.
-constexpr UINT64 kConfigWindowBase = 0xC0000000ULL;
-constexpr UINT32 kConfigBusShift = 20;
-constexpr UINT32 kConfigDeviceShift = 15;
-constexpr UINT32 kConfigFunctionShift = 12;
-constexpr UINT64 kChipsetBus = 0;
-constexpr UINT64 kChipsetDevice = 31;
-constexpr UINT64 kChipsetFunction = 0;
-constexpr UINT64 kDeviceIdOffset = 2;
+constexpr UINT8 kChipsetBus = 0;
+constexpr UINT8 kChipsetDevice = 31;
+constexpr UINT8 kChipsetFunction = 0;
+constexpr UINT16 kDeviceIdOffset = 2;
 constexpr UINT64 kChipsetDeviceIdAddress =
-    kConfigWindowBase + (kChipsetBus << kConfigBusShift) + (kChipsetDevice << kConfigDeviceShift) +
-    (kChipsetFunction << kConfigFunctionShift) + kDeviceIdOffset;
+    ConfigWindowAddress(0, kChipsetBus, kChipsetDevice, kChipsetFunction, kDeviceIdOffset);
 static_assert(kChipsetDeviceIdAddress == 0xC00F8002ULL, "chipset Device ID address");
 
 // The low five bits of the Device ID vary within a generation.

@@ -2,6 +2,7 @@
 
 #include "driver/config_block.h"
 #include "driver/integrated_ports.h"
+#include "firmware/config_window.h"
 #include "firmware/physical_read.h"
 #include "firmware/services.h"
 #include "include/byte_access.h"
@@ -22,12 +23,7 @@ constexpr UINT8 kPchPortDeviceAbsent = 255;  // the device value of a port that 
 
 // The Link Capabilities register of a PCH root port, always read in root
 // bridge 0's configuration window: the port sits on bus 0 there.
-constexpr UINT64 kRootBridge0ConfigWindow = 0xC0000000ULL;
-constexpr UINT64 kConfigDeviceStride = 0x8000;
-constexpr UINT64 kConfigFunctionStride = 0x1000;
-constexpr UINT8 kConfigDeviceCount = 32;
-constexpr UINT8 kConfigFunctionCount = 8;
-constexpr UINT64 kLinkCapabilitiesOffset = 0x4C;
+constexpr UINT16 kLinkCapabilitiesOffset = 0x4C;
 constexpr UINT32 kLinkCapabilitiesPortNumberShift = 24;  // bits 31:24
 
 // The six values a policy may overwrite, as the caller handed them in.
@@ -61,9 +57,7 @@ struct PortClass {
 };
 
 UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
-  UINT64 address = kRootBridge0ConfigWindow + (device % kConfigDeviceCount) * kConfigDeviceStride +
-                   (function % kConfigFunctionCount) * kConfigFunctionStride +
-                   kLinkCapabilitiesOffset;
+  UINT64 address = ConfigWindowAddress(0, 0, device, function, kLinkCapabilitiesOffset);
   return static_cast<UINT8>(ReadPhysical32(address) >> kLinkCapabilitiesPortNumberShift);
 }
 

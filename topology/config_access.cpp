@@ -4,17 +4,9 @@
 
 namespace {
 
-// The windows: root bridge 0 at kConfigWindowBase, root bridge 1 one window
-// stride above it, each laid out as 1 MiB per bus, 32 KiB per device and
-// 4 KiB per function.
-constexpr UINT64 kConfigWindowBase = 0xC0000000ULL;
-constexpr UINT64 kRootBridgeWindowStride = 0x10000000ULL;
+// The root bridge rides in bit 32 of a configuration address; the low 32 bits
+// are the offset within that root bridge's window.
 constexpr UINT32 kConfigRootBridgeShift = 32;
-constexpr UINT32 kConfigBusShift = 20;
-constexpr UINT32 kConfigDeviceShift = 15;
-constexpr UINT32 kConfigFunctionShift = 12;
-constexpr UINT8 kDeviceMask = 0x1F;
-constexpr UINT8 kFunctionMask = 0x07;
 constexpr UINT64 kWindowOffsetMask = 0xFFFFFFFFULL;
 constexpr UINT64 kRegisterOffsetMask = kConfigFunctionBytes - 1;
 
@@ -55,8 +47,8 @@ ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 devi
                                     UINT8 function) {
   return (static_cast<ConfigAddress>(rootBridge & 1) << kConfigRootBridgeShift) |
          (static_cast<ConfigAddress>(bus) << kConfigBusShift) |
-         (static_cast<ConfigAddress>(device & kDeviceMask) << kConfigDeviceShift) |
-         (static_cast<ConfigAddress>(function & kFunctionMask) << kConfigFunctionShift);
+         (static_cast<ConfigAddress>(device & kConfigDeviceMask) << kConfigDeviceShift) |
+         (static_cast<ConfigAddress>(function & kConfigFunctionMask) << kConfigFunctionShift);
 }
 
 ConfigAddress KeyConfigAddress(HpcAddressKey key) {

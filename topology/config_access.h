@@ -2,13 +2,12 @@
 // configuration window of each root bridge. Nothing here writes.
 #pragma once
 
+#include "firmware/config_window.h"
 #include "include/hpc_types.h"
 
 // Names one byte of configuration space: register offset in bits 0-11,
 // function in 12-14, device in 15-19, bus in 20-27, root bridge in bit 32.
 using ConfigAddress = UINT64;
-
-inline constexpr UINT32 kConfigFunctionBytes = 0x1000;
 
 // The address of offset 0 of a function. The device is masked to 5 bits and
 // the function to 3, so out-of-range numbers never reach a neighbouring field.

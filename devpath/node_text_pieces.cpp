@@ -1,0 +1,42 @@
+#include "devpath/node_text_pieces.h"
+
+#include "include/byte_access.h"
+
+namespace {
+
+constexpr UINT16 kTopologyLinkMask = 0x0F;
+constexpr UINT16 kTopologyReservedBit = 0x80;
+constexpr UINT16 kTopologyPresentMask = kTopologyLinkMask | kTopologyReservedBit;
+constexpr UINT16 kTopologyLinkWithoutBay = 1;
+constexpr UINT16 kTopologyLinkLargest = 2;
+constexpr UINT16 kTopologySataBit = 0x10;
+constexpr UINT16 kTopologyExternalBit = 0x20;
+constexpr UINT16 kTopologyExpandedBit = 0x40;
+constexpr unsigned kTopologyBayShift = 8;
+
+}  // namespace
+
+void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
+                    UINTN count) {
+  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
+}
+
+void AppendSasTopology(TextBuffer* buffer, UINT16 topology) {
+  const UINT16 link = topology & kTopologyLinkMask;
+  if ((topology & kTopologyPresentMask) == 0) {
+    AppendText(buffer, u"NoTopology,0,0,0");
+    return;
+  }
+  if (link > kTopologyLinkLargest || (topology & kTopologyReservedBit) != 0) {
+    AppendText(buffer, u"0x%x,0,0,0", topology);
+    return;
+  }
+  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) != 0 ? u"SATA" : u"SAS",
+             (topology & kTopologyExternalBit) != 0 ? u"External" : u"Internal",
+             (topology & kTopologyExpandedBit) != 0 ? u"Expanded" : u"Direct");
+  if (link == kTopologyLinkWithoutBay) {
+    AppendText(buffer, u"0");
+  } else {
+    AppendText(buffer, u"0x%x", static_cast<UINT32>((topology >> kTopologyBayShift) + 1));
+  }
+}
