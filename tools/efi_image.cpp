@@ -9,21 +9,11 @@
 #include <utility>
 
 #include "include/byte_access.h"
+#include "tools/refusal.h"
 
 namespace {
 
 constexpr uint64_t kDir64Size = 8;
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-bool Fail(std::string* error, const std::string& message) {
-  *error = message;
-  return false;
-}
 
 size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -34,21 +24,21 @@ bool IsEmpty(const PeImage& headers, int directory) {
 // What this loader accepts beyond a well-formed PE32+ file.
 bool CheckDriverImage(const PeImage& headers, std::string* error) {
   if (headers.machine != kPeMachineX64) {
-    return Fail(error,
-                "machine " + Hex(headers.machine) + " is not x86-64 (" + Hex(kPeMachineX64) + ")");
+    return Refuse(error, "machine " + HexText(headers.machine) + " is not x86-64 (" +
+                             HexText(kPeMachineX64) + ")");
   }
   if (headers.subsystem != kPeSubsystemEfiBootServiceDriver) {
-    return Fail(error, "subsystem " + std::to_string(headers.subsystem) +
-                           " is not an EFI boot-service driver (" +
-                           std::to_string(kPeSubsystemEfiBootServiceDriver) + ")");
+    return Refuse(error, "subsystem " + std::to_string(headers.subsystem) +
+                             " is not an EFI boot-service driver (" +
+                             std::to_string(kPeSubsystemEfiBootServiceDriver) + ")");
   }
   if (!IsEmpty(headers, kPeDirectoryImport) || !IsEmpty(headers, kPeDirectoryDelayImport)) {
-    return Fail(error, "the image has an import directory; a driver can import nothing");
+    return Refuse(error, "the image has an import directory; a driver can import nothing");
   }
   const PeSection* entrySection = SectionOfRange(headers, headers.addressOfEntryPoint, 1);
   if (entrySection == nullptr || (entrySection->characteristics & kPeSectionExecute) == 0) {
-    return Fail(error, "entry point RVA " + Hex(headers.addressOfEntryPoint) +
-                           " is not inside a code section");
+    return Refuse(error, "entry point RVA " + HexText(headers.addressOfEntryPoint) +
+                             " is not inside a code section");
   }
   return true;
 }
@@ -58,12 +48,14 @@ bool CheckRelocations(const PeImage& headers, const std::vector<PeBaseRelocation
   for (const PeBaseRelocation& relocation : relocations) {
     if (relocation.type == kPeRelocationAbsolute) continue;
     if (relocation.type != kPeRelocationDir64) {
-      return Fail(error, "relocation type " + std::to_string(relocation.type) + " at RVA " +
-                             Hex(relocation.rva) + " is not supported (only 64-bit addresses)");
+      return Refuse(error, "relocation type " + std::to_string(relocation.type) + " at RVA " +
+                               HexText(relocation.rva) +
+                               " is not supported (only 64-bit addresses)");
     }
     if (relocation.rva + kDir64Size > headers.sizeOfImage) {
-      return Fail(error, "relocation at RVA " + Hex(relocation.rva) +
-                             " points outside the image's " + Hex(headers.sizeOfImage) + " bytes");
+      return Refuse(error, "relocation at RVA " + HexText(relocation.rva) +
+                               " points outside the image's " + HexText(headers.sizeOfImage) +
+                               " bytes");
     }
   }
   return true;
@@ -92,7 +84,8 @@ std::unique_ptr<EfiImage> EfiImage::Load(std::vector<uint8_t> file, std::string*
   void* base =
       mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) {
-    Fail(error, "cannot map " + Hex(mappedSize) + " bytes for the image: " + std::strerror(errno));
+    Refuse(error,
+           "cannot map " + HexText(mappedSize) + " bytes for the image: " + std::strerror(errno));
     return nullptr;
   }
   std::unique_ptr<EfiImage> image(new EfiImage(std::move(file), std::move(headers),
@@ -124,7 +117,7 @@ DriverEntryPoint EfiImage::Entry() const {
 
 bool EfiImage::Restore(std::string* error) {
   if (mprotect(base_, mappedSize_, PROT_READ | PROT_WRITE) != 0) {
-    return Fail(error, std::string("cannot make the image writable: ") + std::strerror(errno));
+    return Refuse(error, std::string("cannot make the image writable: ") + std::strerror(errno));
   }
   return Place(error);
 }
@@ -161,8 +154,8 @@ bool EfiImage::Protect(std::string* error) {
   }
   for (size_t i = 0; i < protections.size(); ++i) {
     if (mprotect(base_ + i * page, page, protections[i]) != 0) {
-      return Fail(error,
-                  std::string("cannot set the image's page protections: ") + std::strerror(errno));
+      return Refuse(
+          error, std::string("cannot set the image's page protections: ") + std::strerror(errno));
     }
   }
   return true;

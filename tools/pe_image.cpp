@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "include/byte_access.h"
+#include "tools/refusal.h"
 
 namespace {
 
@@ -55,20 +56,9 @@ constexpr size_t kRelocEntrySize = 2;
 constexpr unsigned kRelocTypeShift = 12;
 constexpr uint16_t kRelocOffsetMask = 0x0FFF;
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-bool Fail(std::string* error, const std::string& message) {
-  *error = message;
-  return false;
-}
-
 bool Truncated(std::string* error, const char* what, uint64_t end, size_t fileSize) {
-  return Fail(error, std::string("truncated file: ") + what + " ends at " + Hex(end) +
-                         " but the file has " + Hex(fileSize) + " bytes");
+  return Refuse(error, std::string("truncated file: ") + what + " ends at " + HexText(end) +
+                           " but the file has " + HexText(fileSize) + " bytes");
 }
 
 // Expects the table to lie within file.
@@ -100,12 +90,13 @@ bool CheckSections(const PeImage& image, size_t fileSize, std::string* error) {
     }
     uint64_t loadedEnd = uint64_t{section.virtualAddress} + section.LoadedSize();
     if (loadedEnd > image.sizeOfImage) {
-      return Fail(error, "section " + section.name + " ends at RVA " + Hex(loadedEnd) +
-                             ", outside the image's " + Hex(image.sizeOfImage) + " bytes");
+      return Refuse(error, "section " + section.name + " ends at RVA " + HexText(loadedEnd) +
+                               ", outside the image's " + HexText(image.sizeOfImage) + " bytes");
     }
     if (section.virtualAddress < previousEnd) {
-      return Fail(error, "section " + section.name + " at RVA " + Hex(section.virtualAddress) +
-                             " overlaps the headers or the section before it");
+      return Refuse(error, "section " + section.name + " at RVA " +
+                               HexText(section.virtualAddress) +
+                               " overlaps the headers or the section before it");
     }
     previousEnd = loadedEnd;
   }
@@ -119,7 +110,8 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
   const uint8_t* bytes = file.data();
   size_t fileSize = file.size();
   if (fileSize < kDosHeaderSize) return Truncated(error, "MS-DOS header", kDosHeaderSize, fileSize);
-  if (ReadUint16(bytes, 0) != kDosSignature) return Fail(error, "not a PE image: no MZ signature");
+  if (ReadUint16(bytes, 0) != kDosSignature)
+    return Refuse(error, "not a PE image: no MZ signature");
 
   uint64_t peOffset = ReadUint32(bytes, kDosNewHeaderOffset);
   uint64_t coffOffset = peOffset + kSignatureSize;
@@ -128,7 +120,7 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
     return Truncated(error, "PE file header", optOffset + sizeof(uint16_t), fileSize);
   }
   if (ReadUint32(bytes, peOffset) != kPeSignature) {
-    return Fail(error, "not a PE image: no PE signature at " + Hex(peOffset));
+    return Refuse(error, "not a PE image: no PE signature at " + HexText(peOffset));
   }
   image->machine = ReadUint16(bytes, coffOffset + kCoffMachine);
   uint16_t sectionCount = ReadUint16(bytes, coffOffset + kCoffNumberOfSections);
@@ -136,11 +128,12 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
 
   image->magic = ReadUint16(bytes, optOffset + kOptMagic);
   if (image->magic != kPeMagicPe32Plus) {
-    return Fail(error, "optional header magic " + Hex(image->magic) + " is not PE32+ (" +
-                           Hex(kPeMagicPe32Plus) + ")");
+    return Refuse(error, "optional header magic " + HexText(image->magic) + " is not PE32+ (" +
+                             HexText(kPeMagicPe32Plus) + ")");
   }
   if (optSize < kOptDataDirectories) {
-    return Fail(error, "optional header of " + Hex(optSize) + " bytes is too short for PE32+");
+    return Refuse(error,
+                  "optional header of " + HexText(optSize) + " bytes is too short for PE32+");
   }
   if (optOffset + optSize > fileSize) {
     return Truncated(error, "optional header", optOffset + optSize, fileSize);
@@ -155,8 +148,8 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
   uint32_t directoryCount = ReadUint32(bytes, optOffset + kOptNumberOfRvaAndSizes);
   if (directoryCount > kPeDirectoryCount) directoryCount = kPeDirectoryCount;
   if (kOptDataDirectories + directoryCount * kDataDirectorySize > optSize) {
-    return Fail(error, "optional header is too short for its " + std::to_string(directoryCount) +
-                           " data directories");
+    return Refuse(error, "optional header is too short for its " + std::to_string(directoryCount) +
+                             " data directories");
   }
   for (uint32_t i = 0; i < directoryCount; ++i) {
     size_t at = optOffset + kOptDataDirectories + i * kDataDirectorySize;
@@ -164,15 +157,16 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
   }
 
   if (sectionCount > kMaxSections) {
-    return Fail(error, std::to_string(sectionCount) + " sections are more than an image may have");
+    return Refuse(error,
+                  std::to_string(sectionCount) + " sections are more than an image may have");
   }
   uint64_t tableOffset = optOffset + optSize;
   uint64_t tableEnd = tableOffset + uint64_t{sectionCount} * kSectionHeaderSize;
   if (tableEnd > fileSize) return Truncated(error, "section table", tableEnd, fileSize);
   if (image->sizeOfHeaders < tableEnd || image->sizeOfHeaders > fileSize ||
       image->sizeOfHeaders > image->sizeOfImage) {
-    return Fail(error, "SizeOfHeaders " + Hex(image->sizeOfHeaders) +
-                           " does not cover the headers or exceeds the file or the image");
+    return Refuse(error, "SizeOfHeaders " + HexText(image->sizeOfHeaders) +
+                             " does not cover the headers or exceeds the file or the image");
   }
   ReadSectionTable(file, tableOffset, sectionCount, image);
   return CheckSections(*image, fileSize, error);
@@ -196,8 +190,8 @@ bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
   const PeSection* section = SectionOfRange(image, directory.virtualAddress, directory.size);
   uint64_t inSection = section ? directory.virtualAddress - section->virtualAddress : 0;
   if (section == nullptr || inSection + directory.size > section->CopiedSize()) {
-    return Fail(error, "base relocation directory at RVA " + Hex(directory.virtualAddress) +
-                           " does not lie within a section's file data");
+    return Refuse(error, "base relocation directory at RVA " + HexText(directory.virtualAddress) +
+                             " does not lie within a section's file data");
   }
   const uint8_t* start = file.data() + section->pointerToRawData + inSection;
   // Every block is at least its header long, so the walk ends within the
@@ -205,14 +199,14 @@ bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
   size_t at = 0;
   while (at < directory.size) {
     if (directory.size - at < kRelocBlockHeaderSize) {
-      return Fail(error, "base relocation block at offset " + Hex(at) + " is cut short");
+      return Refuse(error, "base relocation block at offset " + HexText(at) + " is cut short");
     }
     uint32_t pageRva = ReadUint32(start, at + kRelocBlockPageRva);
     uint32_t blockSize = ReadUint32(start, at + kRelocBlockSize);
     if (blockSize < kRelocBlockHeaderSize || blockSize > directory.size - at ||
         (blockSize - kRelocBlockHeaderSize) % kRelocEntrySize != 0) {
-      return Fail(error, "base relocation block at offset " + Hex(at) + " has a bad size " +
-                             Hex(blockSize));
+      return Refuse(error, "base relocation block at offset " + HexText(at) + " has a bad size " +
+                               HexText(blockSize));
     }
     for (size_t entry = at + kRelocBlockHeaderSize; entry < at + blockSize;
          entry += kRelocEntrySize) {
@@ -227,8 +221,8 @@ bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, std::string("cannot open the file: ") + std::strerror(errno));
+  if (!in) return Refuse(error, std::string("cannot open the file: ") + std::strerror(errno));
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(error, std::string("cannot read the file: ") + std::strerror(errno));
+  if (in.bad()) return Refuse(error, std::string("cannot read the file: ") + std::strerror(errno));
   return true;
 }

@@ -1,4 +1,5 @@
 #include "tools/physical_windows.h"
+#include "tools/refusal.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,14 +25,8 @@ constexpr unsigned kDeviceShift = 15;
 constexpr unsigned kFunctionShift = 12;
 constexpr uint64_t kFunctionOffsetMask = SimHardware::kFunctionBytes - 1;
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::string RangeText(uint64_t address, size_t size) {
-  return Hex(address) + "-" + Hex(address + size - 1);
+  return HexText(address) + "-" + HexText(address + size - 1);
 }
 
 // A memory file of kAllOnesFileBytes bytes of 0xFF, or -1 with errno set.
@@ -169,7 +164,7 @@ void PhysicalWindows::MirrorConfigWrite(uint64_t address) {
       // Replacing a mapping this object owns does not fail short of running
       // out of memory, and the image would then read stale hardware.
       std::fprintf(stderr, "hpcpad: cannot follow a configuration write at %s: %s\n",
-                   Hex(address).c_str(), std::strerror(errno));
+                   HexText(address).c_str(), std::strerror(errno));
       std::exit(EXIT_FAILURE);
     }
     std::memset(wanted, kAllOnes, unit.size);

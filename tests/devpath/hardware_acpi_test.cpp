@@ -7,17 +7,9 @@ namespace {
 
 using namespace node_bytes;
 
-struct NodeCase {
-  const char* name;
-  Bytes node;
-  const char* text;
-};
+using NodeCase = NodeTextCase;
 
-void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
-
-std::string CaseName(const ::testing::TestParamInfo<NodeCase>& info) { return info.param.name; }
-
-class NodeTextTest : public DevicePathTextTest, public ::testing::WithParamInterface<NodeCase> {};
+class NodeTextTest : public NodeTextTableTest {};
 
 TEST_P(NodeTextTest, RendersNode) { EXPECT_EQ(NodeText(GetParam().node), GetParam().text); }
 

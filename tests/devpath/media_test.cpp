@@ -17,23 +17,12 @@ constexpr uint8_t kBbs = 0x05;
 
 Bytes Media(uint8_t subType, const Bytes& data) { return Node(kMedia, subType, data); }
 
-// 8-bit characters exactly as given, with no terminator added.
-Bytes Chars(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using TextCase = NodeTextCase;
 
-struct TextCase {
-  const char* name;
-  Bytes node;
-  const char* text;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
-
-class MediaText : public DevicePathTextTest, public ::testing::WithParamInterface<TextCase> {};
+class MediaText : public NodeTextTableTest {};
 using MediaNodes = DevicePathTextTest;
 
 TEST_P(MediaText, RendersNode) { EXPECT_EQ(NodeText(GetParam().node), GetParam().text); }
-
-std::string CaseName(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
 
 const std::string kSampleGuid = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 

@@ -16,23 +16,12 @@ constexpr uint8_t kMessaging = 0x03;
 
 Bytes Msg(uint8_t subType, const Bytes& data) { return Node(kMessaging, subType, data); }
 
-// 8-bit characters exactly as given, with no terminator added.
-Bytes Chars(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using TextCase = NodeTextCase;
 
-struct TextCase {
-  const char* name;
-  Bytes node;
-  const char* text;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
-
-class MessagingText : public DevicePathTextTest, public ::testing::WithParamInterface<TextCase> {};
+class MessagingText : public NodeTextTableTest {};
 using MessagingNodes = DevicePathTextTest;
 
 TEST_P(MessagingText, RendersNode) { EXPECT_EQ(NodeText(GetParam().node), GetParam().text); }
-
-std::string CaseName(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
 
 // A SAS Ex node with address 50..01, LUN 00..02 and relative target port 7.
 Bytes SasEx(uint16_t topology) {

@@ -39,6 +39,9 @@ inline Bytes Guid(const std::string& text) {
 }
 
 // An 8-bit string with its terminator.
+// 8-bit characters exactly as given, with no terminator added.
+inline Bytes Chars(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 inline Bytes Ascii(const std::string& text) {
   Bytes bytes(text.begin(), text.end());
   bytes.push_back(0);

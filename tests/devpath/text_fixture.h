@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "devpath/device_path_to_text.h"
@@ -42,3 +43,20 @@ class DevicePathTextTest : public ::testing::Test {
     return TextOf(node_bytes::Path({node}));
   }
 };
+
+// One row of a table of node texts: a node alone on a path and its text.
+struct NodeTextCase {
+  const char* name;
+  node_bytes::Bytes node;
+  std::string text;
+};
+
+inline void PrintTo(const NodeTextCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string CaseName(const ::testing::TestParamInfo<NodeTextCase>& info) {
+  return info.param.name;
+}
+
+// The fixture of a table of node texts.
+class NodeTextTableTest : public DevicePathTextTest,
+                          public ::testing::WithParamInterface<NodeTextCase> {};

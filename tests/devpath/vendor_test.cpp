@@ -21,16 +21,9 @@ Bytes SasNode(uint16_t topology, uint32_t reserved = 0) {
                 Cat({U32(reserved), U64(0x5000C500A1B2C3D4), U64(0), U16(topology), U16(1)}));
 }
 
-struct VendorCase {
-  const char* name;
-  Bytes node;
-  std::string text;
-};
+using VendorCase = NodeTextCase;
 
-void PrintTo(const VendorCase& c, std::ostream* os) { *os << c.name; }
-
-class VendorTextTest : public DevicePathTextTest,
-                       public ::testing::WithParamInterface<VendorCase> {};
+class VendorTextTest : public NodeTextTableTest {};
 
 TEST_P(VendorTextTest, RendersNode) { EXPECT_EQ(NodeText(GetParam().node), GetParam().text); }
 
