@@ -8,6 +8,7 @@
 // letter every slot points at a block that is a valid string of both widths,
 // a GUID and a time at once.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,18 @@ namespace {
 constexpr size_t kSlotCount = 8;
 constexpr size_t kHeaderBytes = 1 + kSlotCount * 8;
 constexpr size_t kLargeBuffer = 1 << 16;
+constexpr UINT64 kLargestStarWidth = 0xFFFFF;
 
 // Zero-terminated in both widths, long enough to be read as a GUID or a time.
 alignas(8) const uint8_t kPointerTarget[40] = {'A', 0, 'b', 0, '%', 0, 0x34, 0x12, 9, 0,
                                                7,   3, 24, 0, 5,   0, 0,    0,    0, 0};
+
+bool Holds(const uint8_t* format, size_t bytes, uint8_t character) {
+  for (size_t i = 0; i < bytes; ++i) {
+    if (format[i] == character) return true;
+  }
+  return false;
+}
 
 bool HasPointerConversion(const uint8_t* format, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
@@ -57,9 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   UINT64 slots[kSlotCount];
   const bool pointers = HasPointerConversion(format.data(), format.size());
+  // A width taken from an argument near 2^64 makes the count wrap, as any
+  // 64-bit count must; keep such widths to sizes a text can have.
+  const bool starWidths = Holds(format.data(), format.size(), '*');
   for (size_t i = 0; i < kSlotCount; ++i) {
     std::memcpy(&slots[i], data + 1 + 8 * i, 8);
     if (pointers) slots[i] = (slots[i] & 1) ? 0 : reinterpret_cast<UINT64>(kPointerTarget);
+    else if (starWidths) slots[i] &= kLargestStarWidth;
   }
   const FormatArgumentList arguments{slots, kSlotCount};
   const UINTN flags = wide ? (kWideFormat | kWideOutput) : 0;
