@@ -65,6 +65,10 @@ endif()
 
 # libFuzzer targets, one per fuzz/*.cpp; `fuzzers` builds them all.
 if(HPCPAD_FUZZ)
+  # The simulated firmware and hardware stand in for the platform, they are
+  # not under test: without coverage feedback in them a configuration read
+  # costs a fraction, and the fuzzer's feedback stays on the driver and tool.
+  target_compile_options(hpcpad_sim PRIVATE -fno-sanitize=fuzzer-no-link)
   add_custom_target(fuzzers)
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   foreach(fuzz_source IN LISTS fuzz_sources)

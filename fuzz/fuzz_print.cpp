@@ -20,18 +20,10 @@ namespace {
 constexpr size_t kSlotCount = 8;
 constexpr size_t kHeaderBytes = 1 + kSlotCount * 8;
 constexpr size_t kLargeBuffer = 1 << 16;
-constexpr UINT64 kLargestStarWidth = 0xFFFFF;
 
 // Zero-terminated in both widths, long enough to be read as a GUID or a time.
 alignas(8) const uint8_t kPointerTarget[40] = {'A', 0, 'b', 0, '%', 0, 0x34, 0x12, 9, 0,
                                                7,   3, 24, 0, 5,   0, 0,    0,    0, 0};
-
-bool Holds(const uint8_t* format, size_t bytes, uint8_t character) {
-  for (size_t i = 0; i < bytes; ++i) {
-    if (format[i] == character) return true;
-  }
-  return false;
-}
 
 bool HasPointerConversion(const uint8_t* format, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
@@ -66,13 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   UINT64 slots[kSlotCount];
   const bool pointers = HasPointerConversion(format.data(), format.size());
-  // A width taken from an argument near 2^64 makes the count wrap, as any
-  // 64-bit count must; keep such widths to sizes a text can have.
-  const bool starWidths = Holds(format.data(), format.size(), '*');
   for (size_t i = 0; i < kSlotCount; ++i) {
     std::memcpy(&slots[i], data + 1 + 8 * i, 8);
     if (pointers) slots[i] = (slots[i] & 1) ? 0 : reinterpret_cast<UINT64>(kPointerTarget);
-    else if (starWidths) slots[i] &= kLargestStarWidth;
   }
   const FormatArgumentList arguments{slots, kSlotCount};
   const UINTN flags = wide ? (kWideFormat | kWideOutput) : 0;
@@ -82,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> large((kLargeBuffer + 1) * charBytes, 0xCC);
   UINTN written = FormatWithArguments(large.data(), kLargeBuffer + 1, flags, format.data(), arguments);
   if (counted <= kLargeBuffer && counted != written) Finding("count differs from what was written");
+  // A longer text fills the buffer to its last character (counts past 2^64
+  // stay at the largest value rather than wrap to a small one).
+  if (counted > kLargeBuffer && written != kLargeBuffer) Finding("long text not written to the end");
 
   // A short buffer keeps a terminated prefix of the full text.
   if (smallSize > 0) {

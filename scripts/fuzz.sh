@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each one for a bounded time on its seed
-# corpus (fuzz/corpus/<target>/). Any finding fails the run.
+# Builds the fuzz targets and runs each one for a bounded time, starting from
+# its seed corpus (fuzz/corpus/<target>/) and the inputs earlier runs kept
+# (build/fuzz/corpus/<target>/). Any finding (a crash, a sanitizer report, a
+# failed check, a leak, a timeout or running out of memory) fails the run and
+# leaves the input as build/fuzz/<target>-crash-* (or -timeout-*, -oom-*).
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# FUZZ_PARALLEL (default 2) targets run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
+parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzzers -j "$(nproc)"
@@ -15,21 +20,49 @@ if ((${#targets[@]} == 0)); then
   for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
+# Runs one target; its outcome goes to build/fuzz/<target>.log and .result.
+run_target() {
+  local target=$1
+  local work="build/fuzz/corpus/$target"
+  local log="build/fuzz/$target.log"
+  mkdir -p "$work"
+  local seeds=()
+  [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
+                 -print_final_stats=1 -artifact_prefix="build/fuzz/$target-")
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
+  if build/fuzz/"$target" "${options[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
+    local runs
+    runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+    echo "fuzz: $target: clean, ${runs:-?} executions in ${seconds}s" >"build/fuzz/$target.result"
+  else
+    echo "fuzz: $target: FINDING (see $log)" >"build/fuzz/$target.result"
+  fi
+}
+
+running=0
+for target in "${targets[@]}"; do
+  rm -f "build/fuzz/$target.result"
+  run_target "$target" &
+  running=$((running + 1))
+  if ((running >= parallel)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
 failed=0
 for target in "${targets[@]}"; do
-  work="build/fuzz/corpus/$target"
-  mkdir -p "$work"
-  seeds=()
-  [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
-  log="build/fuzz/$target.log"
-  if build/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-       -print_final_stats=1 -artifact_prefix="build/fuzz/$target-" "$work" "${seeds[@]}" \
-       >"$log" 2>&1; then
-    runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
-    echo "fuzz: $target: clean, ${runs:-?} executions in ${seconds}s"
-  else
-    echo "fuzz: $target: FINDING (see $log)"
-    tail -n 40 "$log"
+  result="build/fuzz/$target.result"
+  if [ ! -f "$result" ]; then
+    echo "fuzz: $target: did not run"
+    failed=1
+    continue
+  fi
+  cat "$result"
+  if grep -q FINDING "$result"; then
+    grep -v '^"' "build/fuzz/$target.log" | tail -n 40
     failed=1
   fi
 done

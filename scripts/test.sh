@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the image and the host build and runs every test.
+# Builds the image and the host build and runs every test, then the tests
+# again under the sanitizers, then every fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -13,3 +14,19 @@ echo "== host"
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer:
+# any report fails its test. Only the test programs (and the tool they run)
+# are built; the benchmarks are not.
+echo "== asan"
+cmake --preset asan >/dev/null
+test_targets=()
+for dir in tests/*/; do
+  compgen -G "$dir*.cpp" >/dev/null && test_targets+=("test_$(basename "$dir")")
+done
+cmake --build --preset asan -j "$jobs" --target "${test_targets[@]}"
+UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+
+# Every fuzz target briefly, two at a time; any finding fails.
+echo "== fuzz"
+FUZZ_PARALLEL=2 scripts/fuzz.sh "${FUZZ_SECONDS:-25}"
