@@ -61,11 +61,13 @@ UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
   return static_cast<UINT8>(ReadPhysical32(address) >> kLinkCapabilitiesPortNumberShift);
 }
 
-const UINT8* LocateIntegratedPaddingBlock() {
-  const VOID* table = LocateProtocolInterface(kIntegratedPortPolicyProtocolGuid);
+// The integrated padding block, or null; table receives the config-block
+// table it lies in, which bounds its reads as much as its own length does.
+const UINT8* LocateIntegratedPaddingBlock(const VOID** table) {
+  *table = LocateProtocolInterface(kIntegratedPortPolicyProtocolGuid);
   const UINT8* block = nullptr;
-  if (table == nullptr) return nullptr;
-  if (FindConfigBlock(table, kIntegratedPaddingBlockGuid, &block) != EFI_SUCCESS) return nullptr;
+  if (*table == nullptr) return nullptr;
+  if (FindConfigBlock(*table, kIntegratedPaddingBlockGuid, &block) != EFI_SUCCESS) return nullptr;
   return block;
 }
 
@@ -92,12 +94,10 @@ void TakePaddingRecord(const UINT8* record, PolicyValues& values) {
 }
 
 // The integrated block's record for port, or null when the block's stated
-// length does not reach it.
-const UINT8* IntegratedPaddingRecord(const UINT8* block, UINT8 port) {
+// length or its table's TableLength does not reach it.
+const UINT8* IntegratedPaddingRecord(const VOID* table, const UINT8* block, UINT8 port) {
   UINTN offset = kIntegratedPaddingRecordsOffset + port * kPaddingRecordBytes;
-  if (ReadUint16(block, kConfigBlockLengthOffset) < offset + kPaddingRecordReadBytes) {
-    return nullptr;
-  }
+  if (!ConfigBlockHolds(table, block, offset, kPaddingRecordReadBytes)) return nullptr;
   return block + offset;
 }
 
@@ -137,14 +137,15 @@ bool ClassifyPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& p
 // An override replaces every value whatever the setup amounts were; the two
 // exclude each other by the port's kind.
 void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* controllerPadding,
-                   const UINT8* integratedBlock, PolicyValues& values) {
+                   const VOID* integratedTable, const UINT8* integratedBlock,
+                   PolicyValues& values) {
   UINT8 controller = FindPortController(setup, port.portIndex, port.kind);
   if (port.kind == IntegratedPort) {
     if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset) ||
         controller >= kIntegratedPaddingRecordCount) {
       return;
     }
-    const UINT8* record = IntegratedPaddingRecord(integratedBlock, controller);
+    const UINT8* record = IntegratedPaddingRecord(integratedTable, integratedBlock, controller);
     if (record != nullptr) TakePaddingRecord(record, values);
     return;
   }
@@ -163,7 +164,8 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   PolicyValues values{busCount, memSizeMb, memAlignBits, pmemSizeMb, pmemAlignBits, ioSizeKb};
   const UINT8* controllerPadding =
       static_cast<const UINT8*>(LocateProtocolInterface(kControllerPaddingProtocolGuid));
-  const UINT8* integratedBlock = LocateIntegratedPaddingBlock();
+  const VOID* integratedTable = nullptr;
+  const UINT8* integratedBlock = LocateIntegratedPaddingBlock(&integratedTable);
   SetupVariable<kSetupBytes> setup(kSetupName, kSetupGuid);
   SetupVariable<kSaSetupBytes> saSetup(kSaSetupName, kSaSetupGuid);
   SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
@@ -181,5 +183,5 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
     }
   }
   if (!setup.read) return;  // no override without its switches
-  ApplyOverride(port, setup.bytes, controllerPadding, integratedBlock, values);
+  ApplyOverride(port, setup.bytes, controllerPadding, integratedTable, integratedBlock, values);
 }
