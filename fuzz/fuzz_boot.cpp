@@ -52,11 +52,16 @@ constexpr uint8_t kNodeHotPlug = 1 << 3;
 
 PciKind KindOf(uint8_t value) {
   switch (value % 5) {
-    case 0: return PciKind::RootPort;
-    case 1: return PciKind::SwitchUpstream;
-    case 2: return PciKind::SwitchDownstream;
-    case 3: return PciKind::Endpoint;
-    default: return PciKind::ConventionalBridge;
+    case 0:
+      return PciKind::RootPort;
+    case 1:
+      return PciKind::SwitchUpstream;
+    case 2:
+      return PciKind::SwitchDownstream;
+    case 3:
+      return PciKind::Endpoint;
+    default:
+      return PciKind::ConventionalBridge;
   }
 }
 
@@ -75,7 +80,8 @@ std::vector<PciNodeSpec> DecodeNodes(FuzzInput& input, int depth, size_t& budget
     node.device = devfn >> 3;
     node.function = devfn & 7;
     node.portNumber = input.Byte();
-    if (IsBridge(node.kind) && depth < kMaxDepth) node.children = DecodeNodes(input, depth + 1, budget);
+    if (IsBridge(node.kind) && depth < kMaxDepth)
+      node.children = DecodeNodes(input, depth + 1, budget);
     nodes.push_back(std::move(node));
   }
   return nodes;
@@ -166,8 +172,8 @@ PlatformSpec DecodePlatform(FuzzInput& input) {
 // Problems the enumerator reports when the driver failed a call or gave a
 // malformed answer, as opposed to a platform whose reserves do not fit.
 bool IsDriverFault(const std::string& problem) {
-  for (const char* fault : {"GetRootHpcList", "did not initialise", "GetResourcePadding",
-                            "padding answer"}) {
+  for (const char* fault :
+       {"GetRootHpcList", "did not initialise", "GetResourcePadding", "padding answer"}) {
     if (problem.find(fault) != std::string::npos) return true;
   }
   return false;

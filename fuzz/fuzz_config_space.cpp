@@ -69,11 +69,16 @@ enum Template : uint8_t {
 
 PciKind KindOf(uint8_t choice) {
   switch (choice) {
-    case kSwitchUpstream: return PciKind::SwitchUpstream;
-    case kSwitchDownstream: return PciKind::SwitchDownstream;
-    case kEndpoint: return PciKind::Endpoint;
-    case kConventionalBridge: return PciKind::ConventionalBridge;
-    default: return PciKind::RootPort;
+    case kSwitchUpstream:
+      return PciKind::SwitchUpstream;
+    case kSwitchDownstream:
+      return PciKind::SwitchDownstream;
+    case kEndpoint:
+      return PciKind::Endpoint;
+    case kConventionalBridge:
+      return PciKind::ConventionalBridge;
+    default:
+      return PciKind::RootPort;
   }
 }
 
@@ -97,8 +102,7 @@ void LayFunction(FuzzInput& input) {
     if (choice == kRawBridge) {
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kBaseClass, pci::kBridgeBaseClass);
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kSubClass, pci::kPciToPciSubClass);
-      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType,
-                      pci::kHeaderTypeBridge);
+      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType, pci::kHeaderTypeBridge);
     }
   } else {
     PciNodeSpec node;
@@ -120,9 +124,9 @@ void LayFunction(FuzzInput& input) {
     if (choice == kAnyPortType) {
       uint16_t capabilities = hw.PeekConfig16(rootBridge, bus, device, function,
                                               kTemplateCapability + pci::kPciExpressCapabilities);
-      capabilities = static_cast<uint16_t>(
-          (capabilities & ~(pci::kPortTypeMask << pci::kPortTypeShift)) |
-          ((portType & pci::kPortTypeMask) << pci::kPortTypeShift));
+      capabilities =
+          static_cast<uint16_t>((capabilities & ~(pci::kPortTypeMask << pci::kPortTypeShift)) |
+                                ((portType & pci::kPortTypeMask) << pci::kPortTypeShift));
       hw.WriteConfig16(rootBridge, bus, device, function,
                        kTemplateCapability + pci::kPciExpressCapabilities, capabilities);
     }
@@ -164,7 +168,7 @@ void LayFirmware(FuzzInput& input) {
 // PciRoot(uid)/Pci(device,function)/End, as the bus enumerator names a port
 // (only the start of the text decides the root bridge).
 std::vector<uint8_t> PortPath(uint8_t uid, uint8_t device, uint8_t function) {
-  return {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41, 0x03, 0x0A, uid,  0x00, 0x00,
+  return {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41,     0x03,   0x0A, uid,  0x00, 0x00,
           0x00, 0x01, 0x01, 0x06, 0x00, function, device, 0x7F, 0xFF, 0x04, 0x00};
 }
 
@@ -174,8 +178,8 @@ std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
   VOID* padding = nullptr;
   EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciRootBridge;
   EFI_STATUS status = protocol->GetResourcePadding(
-      protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()), address, &state,
-      &padding, &attributes);
+      protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()), address, &state, &padding,
+      &attributes);
   Require(status == EFI_SUCCESS && padding != nullptr, "padding request failed");
   Require(state == (EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED) &&
               attributes == EfiPaddingPciBus,

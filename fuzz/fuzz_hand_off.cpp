@@ -49,7 +49,7 @@ constexpr uint8_t kLargestFailingAllocation = 40;  // more than the 32 copies an
 constexpr size_t kLargestRootHpcCount = 32;        // 24 PCH + 4 SA + 4 integrated ports
 constexpr size_t kHobBytesProbed = 96;             // past every field the driver names
 constexpr size_t kBlockBytesProbed = 96;
-constexpr UINTN kPchIndicesProbed = 32;            // past the 24 the table covers
+constexpr UINTN kPchIndicesProbed = 32;  // past the 24 the table covers
 constexpr UINTN kRequestsPerInput = 8;
 
 constexpr EFI_GUID kKnownHobs[] = {kIntegratedPortHotPlugHobGuid, kIntegratedPortConfigHobGuid,
@@ -183,10 +183,10 @@ void AskEveryListedController(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol, bool sig
     const UINT64 address =
         MakeHpcAddressKey(0, 0, bytes[kHpcPathDeviceOffset], bytes[kHpcPathFunctionOffset]);
     EFI_HPC_STATE state = 0;
-    Require(protocol->InitializeRootHpc(protocol, path, address,
-                                        signalEvents ? &eventToken : nullptr,
-                                        &state) == EFI_SUCCESS,
-            "initialisation failed");
+    Require(
+        protocol->InitializeRootHpc(protocol, path, address, signalEvents ? &eventToken : nullptr,
+                                    &state) == EFI_SUCCESS,
+        "initialisation failed");
     Require(state == EFI_HPC_STATE_INITIALIZED, "initialised state differs");
 
     VOID* padding = nullptr;

@@ -23,12 +23,16 @@ constexpr size_t kLargeBuffer = 1 << 16;
 
 // Zero-terminated in both widths, long enough to be read as a GUID or a time.
 alignas(8) const uint8_t kPointerTarget[40] = {'A', 0, 'b', 0, '%', 0, 0x34, 0x12, 9, 0,
-                                               7,   3, 24, 0, 5,   0, 0,    0,    0, 0};
+                                               7,   3, 24,  0, 5,   0, 0,    0,    0, 0};
 
 bool HasPointerConversion(const uint8_t* format, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
     switch (format[i]) {
-      case 's': case 'S': case 'a': case 'g': case 't':
+      case 's':
+      case 'S':
+      case 'a':
+      case 'g':
+      case 't':
         return true;
     }
   }
@@ -68,16 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   UINTN counted = FormatWithArguments(nullptr, 0, flags | kCountOnly, format.data(), arguments);
   std::vector<uint8_t> large((kLargeBuffer + 1) * charBytes, 0xCC);
-  UINTN written = FormatWithArguments(large.data(), kLargeBuffer + 1, flags, format.data(), arguments);
+  UINTN written =
+      FormatWithArguments(large.data(), kLargeBuffer + 1, flags, format.data(), arguments);
   if (counted <= kLargeBuffer && counted != written) Finding("count differs from what was written");
   // A longer text fills the buffer to its last character (counts past 2^64
   // stay at the largest value rather than wrap to a small one).
-  if (counted > kLargeBuffer && written != kLargeBuffer) Finding("long text not written to the end");
+  if (counted > kLargeBuffer && written != kLargeBuffer)
+    Finding("long text not written to the end");
 
   // A short buffer keeps a terminated prefix of the full text.
   if (smallSize > 0) {
     std::vector<uint8_t> small(smallSize * charBytes, 0xCC);
-    UINTN shortWritten = FormatWithArguments(small.data(), smallSize, flags, format.data(), arguments);
+    UINTN shortWritten =
+        FormatWithArguments(small.data(), smallSize, flags, format.data(), arguments);
     if (shortWritten >= smallSize) Finding("wrote past the buffer's room");
     if (std::memcmp(small.data(), large.data(), shortWritten * charBytes) != 0) {
       Finding("short buffer is not a prefix");

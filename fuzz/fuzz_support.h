@@ -70,8 +70,8 @@ inline void RequireOnlyDriverBuffers(const char* what) {
     kept.insert(path);
   }
   if (EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol = InstalledHotPlugInit()) {
-    const void* instance = reinterpret_cast<const uint8_t*>(protocol) -
-                           offsetof(HotPlugInitInstance, HotPlugInit);
+    const void* instance =
+        reinterpret_cast<const uint8_t*>(protocol) - offsetof(HotPlugInitInstance, HotPlugInit);
     auto block = pool.Live().find(const_cast<void*>(instance));
     if (block == pool.Live().end() || block->second.size != sizeof(HotPlugInitInstance)) {
       std::fprintf(stderr, "%s: the installed interface is not inside a live instance\n", what);
