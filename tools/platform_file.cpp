@@ -67,6 +67,16 @@ std::string Describe(const Json& value) {
   return value.dump();
 }
 
+// An unknown key as its error line shows it: as written when it is short
+// and printable, else quoted with JSON escapes (a key may hold a line break)
+// and shortened like a shown value.
+std::string ShownKey(const std::string& key) {
+  bool plain = key.size() <= kShownTextLength && !key.empty();
+  for (unsigned char c : key) plain = plain && c > ' ' && c < 0x7F && c != '"';
+  if (plain) return key;
+  return Describe(Json(key));
+}
+
 std::string JoinKeys(std::initializer_list<const char*> keys) {
   std::string joined;
   for (const char* key : keys) {
@@ -84,7 +94,8 @@ const Json& ExpectObject(const Json& value, const std::string& path,
     bool known =
         std::any_of(keys.begin(), keys.end(), [&](const char* key) { return item.key() == key; });
     if (!known)
-      Fail(Child(path, item.key()), "unknown key (expected one of " + JoinKeys(keys) + ")");
+      Fail(Child(path, ShownKey(item.key())),
+           "unknown key (expected one of " + JoinKeys(keys) + ")");
   }
   return value;
 }
