@@ -407,6 +407,9 @@ def platform_file_corpus():
           b'{"chipset": {"deviceId": "0x7A80x"}, "variables": {"PchSetup": {"size": 99999999}},'
           b' "pci": {"rootBridge0": [{"kind": "rootPort", "device": 40, "children": 3}]}}')
     write("fuzz_platform_file", "truncated.json", b'{"name": "half", "pci": {"rootBridge0": [')
+    # An unknown key holding a line break: its error must stay on one line.
+    write("fuzz_platform_file", "key_with_line_break.json",
+          b'{"pci": {"rootBridge0": [{"kind": "endpoint", "ki\\nd": 0}]}}')
 
 
 def main():

@@ -17,6 +17,7 @@
 #include "sim/firmware.h"
 #include "sim/platform_firmware.h"
 #include "sim/session.h"
+#include "tools/platform_file.h"
 
 namespace {
 
@@ -61,6 +62,31 @@ TEST(MalformedInput, IntegratedPaddingBlockPastItsTable_GivesNoOverride) {
   EXPECT_EQ(reserve.busNumbers, 1u);
   EXPECT_EQ(reserve.memBytes, 0u);
   FreeBuffer(padding);
+}
+
+// A key the reader does not know is named in the error line; a key holding a
+// line break (written "\n" in the JSON) split that line in two, so the key is
+// shown quoted with its escapes, and a long one shortened.
+TEST(MalformedInput, PlatformFileUnknownKeyWithLineBreak_ErrorStaysOneLine) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"chipset": {"ki\nd": 1}})",
+       R"(file: chipset."ki\nd": unknown key (expected one of deviceId, present, )"},
+      {R"({"chipset": {"kind": 1}})", "file: chipset.kind: unknown key"},
+      {"{\"" + std::string(60, 'k') + "\": 1}",
+       "file: \"" + std::string(40, 'k') + "...\": unknown key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_FALSE(ParsePlatformText(c.text, "file", &platform, &error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
 }
 
 }  // namespace
