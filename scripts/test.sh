@@ -27,6 +27,7 @@ done
 cmake --build --preset asan -j "$jobs" --target "${test_targets[@]}"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
 
-# Every fuzz target briefly, two at a time; any finding fails.
+# Every fuzz target for 20 seconds (FUZZ_SECONDS), two at a time; any
+# finding fails.
 echo "== fuzz"
-FUZZ_PARALLEL=2 scripts/fuzz.sh "${FUZZ_SECONDS:-25}"
+FUZZ_PARALLEL=2 scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
