@@ -52,10 +52,9 @@ inline constexpr UINTN kControllerPaddingRecordsOffset = 16;
 inline constexpr UINT8 kControllerPaddingRecordCount = 2;
 
 // IntegratedPaddingBlock: a record per integrated port, counted from the
-// block's first header byte; the block's length lies at bytes 2-3.
+// block's first header byte.
 inline constexpr UINTN kIntegratedPaddingRecordsOffset = 36;
 inline constexpr UINT8 kIntegratedPaddingRecordCount = 4;
-inline constexpr UINTN kConfigBlockLengthOffset = 2;
 
 // ControllerHandOffHob: two 32-byte entries after 8 unread data bytes,
 // counted from the HOB's first header byte; the HOB's length lies at 2-3.
