@@ -14,7 +14,7 @@
 namespace {
 
 PciNodeSpec HotPlugPort(uint8_t device, std::vector<PciNodeSpec> below) {
-  return Node(PciKind::SwitchDownstream, device, 0, "", true, std::move(below));
+  return MakePciNode(PciKind::SwitchDownstream, device, 0, "", true, std::move(below));
 }
 
 // A switch whose downstream ports are all hot-plug capable; fill gives what
@@ -23,10 +23,10 @@ PciNodeSpec Switch(int ports, const std::function<std::vector<PciNodeSpec>(int)>
   std::vector<PciNodeSpec> downstream;
   for (int i = 0; i < ports; ++i)
     downstream.push_back(HotPlugPort(static_cast<uint8_t>(i), fill(i)));
-  return Node(PciKind::SwitchUpstream, 0, 0, "", false, std::move(downstream));
+  return MakePciNode(PciKind::SwitchUpstream, 0, 0, "", false, std::move(downstream));
 }
 
-std::vector<PciNodeSpec> Drive(int) { return {Node(PciKind::Endpoint, 0, 0, "")}; }
+std::vector<PciNodeSpec> Drive(int) { return {MakePciNode(PciKind::Endpoint, 0, 0, "")}; }
 std::vector<PciNodeSpec> Empty(int) { return {}; }
 
 // Four switch levels: 4 ports, 4 below each, then two levels of two ports
@@ -63,13 +63,14 @@ PlatformSpec LargePlatform() {
   platform.saSetup.pmem64BitEnable = 1;
   const uint8_t pchDevices[] = {0x1C, 0x1D, 0x1B};
   for (int index = 0; index < 24; ++index) {
-    PciNodeSpec port = Node(PciKind::RootPort, pchDevices[index / 8],
-                            static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
+    PciNodeSpec port = MakePciNode(PciKind::RootPort, pchDevices[index / 8],
+                                   static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
     port.portNumber = static_cast<uint8_t>(index + 1);
     platform.rootBridges[0].push_back(port);
   }
   for (uint8_t function = 0; function < 3; ++function) {
-    platform.rootBridges[1].push_back(Node(PciKind::RootPort, 1, function, "", true, {DeepTree()}));
+    platform.rootBridges[1].push_back(
+        MakePciNode(PciKind::RootPort, 1, function, "", true, {DeepTree()}));
   }
   return platform;
 }

@@ -119,13 +119,8 @@ PlatformSpec DecodePlatform(FuzzInput& input) {
   const uint8_t busCount = input.Byte();
   const uint16_t memSizeMb = input.Word();
   const uint8_t ioSizeKb = input.Byte();
-  platform.pchSetup.portBusCount.fill(busCount);
-  platform.pchSetup.portMemSizeMb.fill(memSizeMb);
-  platform.pchSetup.portIoSizeKb.fill(ioSizeKb);
   platform.saSetup.present = (sources & kSaSetupPresent) != 0;
-  platform.saSetup.portBusCount.fill(busCount);
-  platform.saSetup.portMemSizeMb.fill(memSizeMb);
-  platform.saSetup.portIoSizeKb.fill(ioSizeKb);
+  FillSetupAmounts(platform, busCount, memSizeMb, ioSizeKb);
   platform.saSetup.pmem64BitEnable = (more & kPmem64Bit) ? 1 : 0;
 
   const uint8_t overrides = input.Byte();

@@ -154,13 +154,8 @@ void LayFirmware(FuzzInput& input) {
   PlatformSpec platform;
   platform.chipset.present = (flags & kChipsetPresent) != 0;
   platform.pchSetup.present = (flags & kPchSetupPresent) != 0;
-  platform.pchSetup.portBusCount.fill(busCount);
-  platform.pchSetup.portMemSizeMb.fill(memSizeMb);
-  platform.pchSetup.portIoSizeKb.fill(ioSizeKb);
   platform.saSetup.present = (flags & kSaSetupPresent) != 0;
-  platform.saSetup.portBusCount.fill(busCount);
-  platform.saSetup.portMemSizeMb.fill(memSizeMb);
-  platform.saSetup.portIoSizeKb.fill(ioSizeKb);
+  FillSetupAmounts(platform, busCount, memSizeMb, ioSizeKb);
   platform.saSetup.pmem64BitEnable = (flags & kPmem64Bit) ? 1 : 0;
   ApplyPlatformFirmware(platform);
 }

@@ -17,6 +17,7 @@
 #include "firmware/firmware_tables.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "sim/firmware.h"
+#include "sim/platform.h"
 #include "sim/session.h"
 
 // Starts an input on freshly loaded driver state with the firmware tables
@@ -125,3 +126,14 @@ class FuzzInput {
   size_t size_;
   size_t position_ = 0;
 };
+
+// Gives every PCH and SA root port the same setup amounts.
+inline void FillSetupAmounts(PlatformSpec& platform, uint8_t busCount, uint16_t memSizeMb,
+                             uint8_t ioSizeKb) {
+  platform.pchSetup.portBusCount.fill(busCount);
+  platform.pchSetup.portMemSizeMb.fill(memSizeMb);
+  platform.pchSetup.portIoSizeKb.fill(ioSizeKb);
+  platform.saSetup.portBusCount.fill(busCount);
+  platform.saSetup.portMemSizeMb.fill(memSizeMb);
+  platform.saSetup.portIoSizeKb.fill(ioSizeKb);
+}

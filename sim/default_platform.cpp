@@ -21,18 +21,6 @@ constexpr uint8_t kPchDevice29 = 29;
 constexpr uint8_t kSaDevice = 1;
 constexpr uint8_t kIntegratedDevice = 7;
 
-PciNodeSpec Node(PciKind kind, uint8_t device, uint8_t function, std::string name,
-                 bool hotPlug = false, std::vector<PciNodeSpec> children = {}) {
-  PciNodeSpec node;
-  node.kind = kind;
-  node.device = device;
-  node.function = function;
-  node.hotPlugCapable = hotPlug;
-  node.name = std::move(name);
-  node.children = std::move(children);
-  return node;
-}
-
 PciNodeSpec WithIds(PciNodeSpec node, uint16_t vendorId, uint16_t deviceId) {
   node.vendorId = vendorId;
   node.deviceId = deviceId;
@@ -42,8 +30,8 @@ PciNodeSpec WithIds(PciNodeSpec node, uint16_t vendorId, uint16_t deviceId) {
 PciNodeSpec PchRootPort(uint8_t index, std::string name, bool hotPlug,
                         std::vector<PciNodeSpec> children) {
   uint8_t device = index < 8 ? kPchDevice28 : kPchDevice29;
-  PciNodeSpec node = Node(PciKind::RootPort, device, static_cast<uint8_t>(index % 8),
-                          std::move(name), hotPlug, std::move(children));
+  PciNodeSpec node = MakePciNode(PciKind::RootPort, device, static_cast<uint8_t>(index % 8),
+                                 std::move(name), hotPlug, std::move(children));
   node.portNumber = static_cast<uint8_t>(index + 1);
   return node;
 }
@@ -51,12 +39,14 @@ PciNodeSpec PchRootPort(uint8_t index, std::string name, bool hotPlug,
 // A switch: its upstream port at device 0 of the bus below the parent, its
 // downstream ports on the switch's internal bus.
 PciNodeSpec Switch(std::string name, std::vector<PciNodeSpec> downstreamPorts) {
-  return Node(PciKind::SwitchUpstream, 0, 0, std::move(name), false, std::move(downstreamPorts));
+  return MakePciNode(PciKind::SwitchUpstream, 0, 0, std::move(name), false,
+                     std::move(downstreamPorts));
 }
 
 PciNodeSpec Downstream(uint8_t device, std::string name, bool hotPlug,
                        std::vector<PciNodeSpec> children = {}) {
-  return Node(PciKind::SwitchDownstream, device, 0, std::move(name), hotPlug, std::move(children));
+  return MakePciNode(PciKind::SwitchDownstream, device, 0, std::move(name), hotPlug,
+                     std::move(children));
 }
 
 PaddingRecordSpec Record(uint8_t busCount, uint16_t memSizeMb, uint8_t memAlignBits,
@@ -114,17 +104,17 @@ void SetFirmware(PlatformSpec* platform) {
 }
 
 std::vector<PciNodeSpec> RootBridge0() {
-  PciNodeSpec nvme = WithIds(Node(PciKind::Endpoint, 0, 0, "NVMe SSD"), 0x144D, 0xA80A);
+  PciNodeSpec nvme = WithIds(MakePciNode(PciKind::Endpoint, 0, 0, "NVMe SSD"), 0x144D, 0xA80A);
   PciNodeSpec innerSwitch =
       Switch("dock switch", {Downstream(0, "dock bay 3", true), Downstream(1, "dock bay 4", true)});
   PciNodeSpec outerSwitch =
       Switch("slot switch", {Downstream(0, "bay 1", true), Downstream(1, "bay 2", true),
                              Downstream(2, "dock link", false, {innerSwitch})});
   return {
-      Node(PciKind::RootPort, kSaDevice, 0, "PEG slot", true),
-      WithIds(Node(PciKind::Endpoint, 2, 0, "integrated graphics"), 0x8086, 0xA780),
-      Node(PciKind::RootPort, kIntegratedDevice, 0, "Thunderbolt port 0", true),
-      Node(PciKind::RootPort, kIntegratedDevice, 1, "Thunderbolt port 1", true),
+      MakePciNode(PciKind::RootPort, kSaDevice, 0, "PEG slot", true),
+      WithIds(MakePciNode(PciKind::Endpoint, 2, 0, "integrated graphics"), 0x8086, 0xA780),
+      MakePciNode(PciKind::RootPort, kIntegratedDevice, 0, "Thunderbolt port 0", true),
+      MakePciNode(PciKind::RootPort, kIntegratedDevice, 1, "Thunderbolt port 1", true),
       PchRootPort(kPchNvmePortIndex, "M.2 NVMe", false, {nvme}),
       PchRootPort(kPchSlotPortIndex, "slot 1", true, {outerSwitch}),
       PchRootPort(kPchM2PortIndex, "M.2 hot-plug slot", true, {}),
@@ -132,12 +122,13 @@ std::vector<PciNodeSpec> RootBridge0() {
 }
 
 std::vector<PciNodeSpec> RootBridge1() {
-  PciNodeSpec nic = WithIds(Node(PciKind::Endpoint, 0, 0, "25G NIC"), 0x8086, 0x159B);
+  PciNodeSpec nic = WithIds(MakePciNode(PciKind::Endpoint, 0, 0, "25G NIC"), 0x8086, 0x159B);
   PciNodeSpec chassisSwitch = Switch("chassis switch", {Downstream(0, "chassis slot", true),
                                                         Downstream(1, "NIC link", false, {nic})});
-  PciNodeSpec raid = WithIds(Node(PciKind::Endpoint, 0, 0, "RAID controller"), 0x1000, 0x10E2);
-  return {Node(PciKind::RootPort, kSaDevice, 0, "storage link", false, {raid}),
-          Node(PciKind::RootPort, kSaDevice, 1, "chassis link", true, {chassisSwitch})};
+  PciNodeSpec raid =
+      WithIds(MakePciNode(PciKind::Endpoint, 0, 0, "RAID controller"), 0x1000, 0x10E2);
+  return {MakePciNode(PciKind::RootPort, kSaDevice, 0, "storage link", false, {raid}),
+          MakePciNode(PciKind::RootPort, kSaDevice, 1, "chassis link", true, {chassisSwitch})};
 }
 
 }  // namespace

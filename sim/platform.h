@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/uefi_base.h"
@@ -38,11 +39,11 @@ struct ChipsetSpec {
 
 struct PchSetupSpec {
   bool present = false;
-  uint32_t size = 2060;                        // stored length in bytes
-  std::array<uint8_t, 24> rootPortHotPlug{};   // byte 591 + i
-  std::array<uint8_t, 28> portBusCount{};      // byte 1311, by Port Number - 1
-  std::array<uint16_t, 28> portMemSizeMb{};    // byte 1339
-  std::array<uint8_t, 28> portIoSizeKb{};      // byte 1395
+  uint32_t size = 2060;                       // stored length in bytes
+  std::array<uint8_t, 24> rootPortHotPlug{};  // byte 591 + i
+  std::array<uint8_t, 28> portBusCount{};     // byte 1311, by Port Number - 1
+  std::array<uint16_t, 28> portMemSizeMb{};   // byte 1339
+  std::array<uint8_t, 28> portIoSizeKb{};     // byte 1395
   std::vector<RawBytesSpec> raw;
 };
 
@@ -59,19 +60,19 @@ struct SaSetupSpec {
 struct SetupSpec {
   bool present = false;
   uint32_t size = 3207;
-  uint8_t controllerOverrideEnable = 0;         // byte 1947
-  uint8_t integratedOverrideEnable = 0;         // byte 1948
-  std::array<uint8_t, 2> controllerEnable{};    // byte 1960
+  uint8_t controllerOverrideEnable = 0;           // byte 1947
+  uint8_t integratedOverrideEnable = 0;           // byte 1948
+  std::array<uint8_t, 2> controllerEnable{};      // byte 1960
   std::array<uint8_t, 4> integratedPortEnable{};  // byte 1998
-  uint8_t paddingOverrideMaster = 0;            // byte 2473
+  uint8_t paddingOverrideMaster = 0;              // byte 2473
   std::vector<RawBytesSpec> raw;
 };
 
 struct IntegratedPortConfigHobSpec {
   bool present = false;
-  bool valid = false;                  // bit 0 of HOB byte 24
-  std::array<uint8_t, 4> function{};   // FunctionWord, bits 3j to 3j+2
-  std::array<uint8_t, 4> enable{};     // HOB byte 48 + j
+  bool valid = false;                 // bit 0 of HOB byte 24
+  std::array<uint8_t, 4> function{};  // FunctionWord, bits 3j to 3j+2
+  std::array<uint8_t, 4> enable{};    // HOB byte 48 + j
 };
 
 struct IntegratedPortHotPlugHobSpec {
@@ -131,9 +132,23 @@ struct PciNodeSpec {
   uint8_t portNumber = 0;       // Link Capabilities bits 31:24
   uint16_t vendorId = 0x8086;
   uint16_t deviceId = 0x0001;
-  std::string name;             // label for reports; may be empty
+  std::string name;  // label for reports; may be empty
   std::vector<PciNodeSpec> children;
 };
+
+// One function of the PCI tree, as platforms built in code name them.
+inline PciNodeSpec MakePciNode(PciKind kind, uint8_t device, uint8_t function,
+                               std::string name = {}, bool hotPlug = false,
+                               std::vector<PciNodeSpec> children = {}) {
+  PciNodeSpec node;
+  node.kind = kind;
+  node.device = device;
+  node.function = function;
+  node.hotPlugCapable = hotPlug;
+  node.name = std::move(name);
+  node.children = std::move(children);
+  return node;
+}
 
 struct PlatformSpec {
   std::string name;

@@ -20,17 +20,6 @@ inline std::set<const void*> LiveBuffers() {
   return live;
 }
 
-inline PciNodeSpec Function(PciKind kind, uint8_t device, uint8_t function, bool hotPlug = false,
-                            std::vector<PciNodeSpec> children = {}) {
-  PciNodeSpec node;
-  node.kind = kind;
-  node.device = device;
-  node.function = function;
-  node.hotPlugCapable = hotPlug;
-  node.children = std::move(children);
-  return node;
-}
-
 // Generation 4. Root ports from all three sources: PCH ports 0, 1, 4 and 5
 // ("PchSetup"), SA ports 0 and 3 (the SA policy block), integrated ports 0
 // and 1 (the hot-plug HOB, located through the configuration HOB). PCH port
@@ -54,13 +43,13 @@ inline PlatformSpec SeveralRootPortsPlatform() {
   platform.integratedPortConfigHob.function = {0, 1, 2, 3};
   platform.integratedPortConfigHob.enable = {1, 1, 0, 0};
 
-  PciNodeSpec switchUp = Function(PciKind::SwitchUpstream, 0, 0, false,
-                                  {Function(PciKind::SwitchDownstream, 0, 0, true),
-                                   Function(PciKind::SwitchDownstream, 1, 0, true),
-                                   Function(PciKind::SwitchDownstream, 2, 0, false)});
-  PciNodeSpec function0 = Function(PciKind::RootPort, 28, 0);
+  PciNodeSpec switchUp = MakePciNode(PciKind::SwitchUpstream, 0, 0, {}, false,
+                                     {MakePciNode(PciKind::SwitchDownstream, 0, 0, {}, true),
+                                      MakePciNode(PciKind::SwitchDownstream, 1, 0, {}, true),
+                                      MakePciNode(PciKind::SwitchDownstream, 2, 0, {}, false)});
+  PciNodeSpec function0 = MakePciNode(PciKind::RootPort, 28, 0);
   function0.portNumber = 1;
-  PciNodeSpec rootPort = Function(PciKind::RootPort, 28, 4, true, {switchUp});
+  PciNodeSpec rootPort = MakePciNode(PciKind::RootPort, 28, 4, {}, true, {switchUp});
   rootPort.portNumber = 5;
   platform.rootBridges[0] = {function0, rootPort};
   return platform;

@@ -8,18 +8,6 @@
 #include "sim/boot.h"
 #include "sim/platform.h"
 
-inline PciNodeSpec Node(PciKind kind, uint8_t device, uint8_t function, const std::string& name,
-                        bool hotPlug = false, std::vector<PciNodeSpec> children = {}) {
-  PciNodeSpec node;
-  node.kind = kind;
-  node.device = device;
-  node.function = function;
-  node.name = name;
-  node.hotPlugCapable = hotPlug;
-  node.children = std::move(children);
-  return node;
-}
-
 // Generation 4 with PCH root port index 4 at device 28 function 4 switched
 // on (row 1 of the function registers gives functions 4 to 7). Function 0 of
 // device 28, a root port that is not hot-plug, makes the device answer.
@@ -32,7 +20,7 @@ inline PlatformSpec OneRootPortPlatform(uint8_t portNumber, uint8_t busCount, ui
   platform.pchSetup.portBusCount[portNumber - 1] = busCount;
   platform.pchSetup.portMemSizeMb[portNumber - 1] = memSizeMb;
   platform.pchSetup.portIoSizeKb[portNumber - 1] = ioSizeKb;
-  PciNodeSpec function0 = Node(PciKind::RootPort, 28, 0, "R0");
+  PciNodeSpec function0 = MakePciNode(PciKind::RootPort, 28, 0, "R0");
   function0.portNumber = 1;
   platform.rootBridges[0].push_back(function0);
   return platform;
@@ -43,15 +31,17 @@ inline PlatformSpec OneRootPortPlatform(uint8_t portNumber, uint8_t busCount, ui
 // 2 is not; below port 2 a second switch with two hot-plug ports.
 inline PlatformSpec ExampleHierarchyPlatform() {
   PlatformSpec platform = OneRootPortPlatform(5, 32, 100, 8);
-  PciNodeSpec lowerSwitch = Node(PciKind::SwitchUpstream, 0, 0, "US2", false,
-                                 {Node(PciKind::SwitchDownstream, 0, 0, "DP2.0", true),
-                                  Node(PciKind::SwitchDownstream, 1, 0, "DP2.1", true)});
-  PciNodeSpec upperSwitch = Node(
-      PciKind::SwitchUpstream, 0, 0, "US", false,
-      {Node(PciKind::SwitchDownstream, 0, 0, "DP0", true, {Node(PciKind::Endpoint, 0, 0, "NVMe")}),
-       Node(PciKind::SwitchDownstream, 1, 0, "DP1", true),
-       Node(PciKind::SwitchDownstream, 2, 0, "DP2", false, {lowerSwitch})});
-  PciNodeSpec rootPort = Node(PciKind::RootPort, 28, 4, "R", true, {upperSwitch});
+  PciNodeSpec lowerSwitch =
+      MakePciNode(PciKind::SwitchUpstream, 0, 0, "US2", false,
+                  {MakePciNode(PciKind::SwitchDownstream, 0, 0, "DP2.0", true),
+                   MakePciNode(PciKind::SwitchDownstream, 1, 0, "DP2.1", true)});
+  PciNodeSpec upperSwitch =
+      MakePciNode(PciKind::SwitchUpstream, 0, 0, "US", false,
+                  {MakePciNode(PciKind::SwitchDownstream, 0, 0, "DP0", true,
+                               {MakePciNode(PciKind::Endpoint, 0, 0, "NVMe")}),
+                   MakePciNode(PciKind::SwitchDownstream, 1, 0, "DP1", true),
+                   MakePciNode(PciKind::SwitchDownstream, 2, 0, "DP2", false, {lowerSwitch})});
+  PciNodeSpec rootPort = MakePciNode(PciKind::RootPort, 28, 4, "R", true, {upperSwitch});
   rootPort.portNumber = 5;
   platform.rootBridges[0].push_back(rootPort);  // after R0
   return platform;

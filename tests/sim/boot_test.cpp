@@ -96,10 +96,10 @@ TEST(Boot, RootPortWithoutSetupAmounts_NumbersBusesByWhatIsFound) {
 
 TEST(Boot, ReservesPastBus255_ReportProblemsAndStopNumbering) {
   PlatformSpec platform = OneRootPortPlatform(5, 250, 0, 0);
-  PciNodeSpec first = Node(PciKind::RootPort, 28, 4, "R", true);
+  PciNodeSpec first = MakePciNode(PciKind::RootPort, 28, 4, "R", true);
   first.portNumber = 5;
-  PciNodeSpec late =
-      Node(PciKind::RootPort, 29, 0, "Late", true, {Node(PciKind::SwitchUpstream, 0, 0, "LateUS")});
+  PciNodeSpec late = MakePciNode(PciKind::RootPort, 29, 0, "Late", true,
+                                 {MakePciNode(PciKind::SwitchUpstream, 0, 0, "LateUS")});
   late.portNumber = 5;
   platform.rootBridges[0].push_back(first);
   platform.rootBridges[0].push_back(late);  // the same 250-bus amount
@@ -114,10 +114,10 @@ TEST(Boot, ReservesPastBus255_ReportProblemsAndStopNumbering) {
 
 TEST(Boot, NoBusNumberLeft_LeavesBridgeUnnumbered) {
   PlatformSpec platform = OneRootPortPlatform(5, 255, 0, 0);
-  PciNodeSpec first = Node(PciKind::RootPort, 28, 4, "R", true);
+  PciNodeSpec first = MakePciNode(PciKind::RootPort, 28, 4, "R", true);
   first.portNumber = 5;
   platform.rootBridges[0].insert(platform.rootBridges[0].end(),
-                                 {first, Node(PciKind::RootPort, 29, 0, "Late", false)});
+                                 {first, MakePciNode(PciKind::RootPort, 29, 0, "Late", false)});
   BootReport report = BootPlatform(platform, {});
   EXPECT_EQ(NodeNamed(report, "R").subordinateBus, 255);
   EXPECT_EQ(NodeNamed(report, "Late").secondaryBus, 0);
