@@ -1,4 +1,4 @@
-// Text of the BIOS boot specification node: the legacy device type by name
+// Text of the BBS (legacy boot device) node: the legacy device type by name
 // where it has one, and the description string.
 #include "devpath/node_formatters.h"
 #include "include/byte_access.h"

@@ -58,7 +58,7 @@ void BluetoothLeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 // Shared by the IPv6 and DNS texts: 16 bytes as eight groups of four digits.
 void Ipv6AddressText(TextBuffer* buffer, const UINT8* address);
 
-// Media and BIOS boot specification nodes.
+// Media and BBS (legacy boot device) nodes.
 void HardDriveText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 void CdromText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 void MediaProtocolText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);

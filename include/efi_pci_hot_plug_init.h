@@ -1,4 +1,4 @@
-// EFI_PCI_HOT_PLUG_INIT_PROTOCOL, as the PI specification lays it out.
+// EFI_PCI_HOT_PLUG_INIT_PROTOCOL, in its published PI layout.
 #pragma once
 
 #include "include/efi_device_path.h"
