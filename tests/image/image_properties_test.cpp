@@ -169,13 +169,19 @@ TEST_F(ImageLinkMap, StaticConstructors_AreNeverLinked) {
   }
 }
 
+// The compiler turns the print engine's blank and zero fills into memset
+// calls, so the image always holds at least one such routine, and every one
+// it holds must be the core's own.
 TEST_F(ImageLinkMap, CompilerMemoryCalls_ResolveToTheCoresRoutines) {
+  int found = 0;
   for (const Line& line : lines_) {
     std::string symbol = LastWord(line.text);
     if (symbol != "memcpy" && symbol != "memmove" && symbol != "memset") continue;
+    ++found;
     EXPECT_NE(line.inputSection.find("firmware/image/compiler_support.cpp.obj"), std::string::npos)
         << symbol << " comes from " << line.inputSection;
   }
+  EXPECT_GT(found, 0) << "the link map names no memcpy, memmove or memset";
 }
 
 }  // namespace
