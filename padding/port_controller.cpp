@@ -2,8 +2,9 @@
 
 #include "handoff/hob_list.h"
 #include "include/byte_access.h"
+#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
-#include "padding/setup_fields.h"
+#include "include/platform_layouts.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ UINT8 FindHandOffController(const UINT8* setup, UINT8 portIndex, UINT8 kind) {
 }
 
 UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
-  for (UINT8 port = 0; port < kIntegratedPortCount; ++port) {
+  for (UINT8 port = 0; port < kIntegratedRootPortCount; ++port) {
     if (setup[kSetupIntegratedPortEnableOffset + port] == kSetupSwitchOn && port == portIndex) {
       return port;
     }

@@ -4,7 +4,7 @@
 
 #include "include/platform_interfaces.h"
 #include "padding/port_controller.h"
-#include "padding/setup_fields.h"
+#include "include/platform_layouts.h"
 #include "sim/platform/setup_variables.h"
 #include "tests/padding/padding_fixture.h"
 
