@@ -43,9 +43,8 @@ constexpr size_t kRootHpcPathDeviceByte = 17;
 constexpr uint32_t kPciAddressBusShift = 24;
 constexpr uint32_t kPciAddressDeviceShift = 16;
 constexpr uint32_t kPciAddressFunctionShift = 8;
-constexpr uint16_t kAbsentVendorId = 0xFFFF;
 constexpr uint8_t kUnnumberedBus = 0xFF;  // subordinate while the bus below is scanned
-constexpr int kLastBus = kBusCount - 1;
+constexpr int kLastBus = static_cast<int>(kBusesPerRootBridge) - 1;
 
 void AppendUint32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -174,11 +173,11 @@ class Enumerator {
     const SimHardware& hw = Hardware();
     if ((hw.PeekConfig16(rb, bus, dev, fn, kStatus) & kStatusCapabilitiesList) == 0) return 0;
     uint16_t offset =
-        hw.PeekConfig8(rb, bus, dev, fn, kCapabilitiesPointer) & kCapabilitiesPointerMask;
-    for (int i = 0; i < kCapabilityWalkLimit && offset >= kFirstCapabilityOffset; ++i) {
-      if (hw.PeekConfig8(rb, bus, dev, fn, offset) == kCapabilityIdPciExpress) return offset;
-      offset =
-          hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityNext) & kCapabilitiesPointerMask;
+        hw.PeekConfig8(rb, bus, dev, fn, kCapabilitiesPointer) & kCapabilityPointerMask;
+    for (uint32_t i = 0; i < kCapabilityListMaxEntries && offset >= kFirstCapabilityOffset; ++i) {
+      if (hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityId) == kCapabilityIdPciExpress)
+        return offset;
+      offset = hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityNext) & kCapabilityPointerMask;
     }
     return 0;
   }
@@ -242,14 +241,14 @@ class Enumerator {
     int highest = bus;
     SimHardware& hw = Hardware();
     ReportUnreachable(rb, bus, specs);
-    for (int d = 0; d < kDevicesPerBus; ++d) {
+    for (uint32_t d = 0; d < kDevicesPerBus; ++d) {
       uint8_t dev = static_cast<uint8_t>(d);
       // A device answers at function 0; only a multi-function one further.
       if (hw.PeekConfig16(rb, bus, dev, 0, kVendorId) == kAbsentVendorId) continue;
       bool multiFunction =
-          (hw.PeekConfig8(rb, bus, dev, 0, kHeaderType) & kHeaderTypeMultiFunction) != 0;
-      int functions = multiFunction ? kFunctionsPerDevice : 1;
-      for (int f = 0; f < functions; ++f) {
+          (hw.PeekConfig8(rb, bus, dev, 0, kHeaderType) & kHeaderMultiFunction) != 0;
+      uint32_t functions = multiFunction ? kFunctionsPerDevice : 1;
+      for (uint32_t f = 0; f < functions; ++f) {
         uint8_t fn = static_cast<uint8_t>(f);
         if (hw.PeekConfig16(rb, bus, dev, fn, kVendorId) == kAbsentVendorId) continue;
         const PciNodeSpec* described = FindSpec(specs, dev, fn);
