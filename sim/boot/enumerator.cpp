@@ -9,6 +9,8 @@
 #include "include/byte_access.h"
 #include "include/efi_device_path.h"
 #include "include/efi_status.h"
+#include "include/hpc_types.h"
+#include "include/pci_registers.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/pci_tree.h"
@@ -37,12 +39,11 @@ constexpr uint32_t kPciHostBridgeHid = 0x0A0341D0;  // EISA id PNP0A03
 constexpr uint8_t kPciDpSubType = 0x01;
 constexpr uint8_t kPciDpLength = 6;
 constexpr uint8_t kEndDpLength = 4;
-constexpr size_t kRootHpcPathFunctionByte = 16;
-constexpr size_t kRootHpcPathDeviceByte = 17;
+// A listed controller's path is PciRoot(0x0)/Pci(device,function): the PCI
+// node's function and device bytes follow the ACPI node and its own header.
+constexpr size_t kRootHpcPathFunctionByte = kAcpiDpLength + kDevicePathHeaderBytes;
+constexpr size_t kRootHpcPathDeviceByte = kRootHpcPathFunctionByte + 1;
 
-constexpr uint32_t kPciAddressBusShift = 24;
-constexpr uint32_t kPciAddressDeviceShift = 16;
-constexpr uint32_t kPciAddressFunctionShift = 8;
 constexpr uint8_t kUnnumberedBus = 0xFF;  // subordinate while the bus below is scanned
 constexpr int kLastBus = static_cast<int>(kBusesPerRootBridge) - 1;
 
@@ -68,7 +69,7 @@ std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   std::vector<uint8_t> bytes;
   const uint8_t* node = reinterpret_cast<const uint8_t*>(path);
   for (size_t i = 0; node != nullptr && i < kMaxPathNodes; ++i) {
-    uint16_t length = ReadUint16(node, 2);
+    uint16_t length = DevicePathNodeLength(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node));
     if (length < kDevicePathHeaderBytes) break;
     bytes.insert(bytes.end(), node, node + length);
     if (node[0] == END_DEVICE_PATH_TYPE && node[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
@@ -163,9 +164,10 @@ class Enumerator {
     }
   }
 
+  // The PCI address firmware passes: the layout of an HpcAddressKey without
+  // the root-bridge bit.
   static uint64_t PciAddress(uint8_t bus, uint8_t device, uint8_t function) {
-    return (uint64_t{bus} << kPciAddressBusShift) | (uint64_t{device} << kPciAddressDeviceShift) |
-           (uint64_t{function} << kPciAddressFunctionShift);
+    return MakeHpcAddressKey(0, bus, device, function);
   }
 
   // The offset of the function's PCI Express capability, or 0.
