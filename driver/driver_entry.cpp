@@ -20,6 +20,8 @@ struct SaRootPortLocation {
 };
 
 constexpr SaRootPortLocation kSaRootPorts[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
+static_assert(sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]) == kSaHotPlugSwitchCount,
+              "one SA root port per switch of the SA hot-plug block");
 
 EFI_STATUS RegisterPchRootPorts() {
   UINT8 pchSetup[kPchSetupBytes];
