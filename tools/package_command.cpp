@@ -3,6 +3,7 @@
 // firmware volume, and optionally a minimal volume holding just that file for
 // tools that read whole firmware images.
 #include <exception>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ struct PackageArguments {
   bool dependenciesGiven = false;
   std::string dependencies;
 };
+
+// Whether two paths name the same file, "out.ffs" and "./out.ffs" alike (as
+// text when a path cannot be resolved).
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code errorA, errorB;
+  std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
+  std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
+  if (errorA || errorB) return a == b;
+  return resolvedA == resolvedB;
+}
 
 // Returns false with one line in *error for an unknown option, an option
 // without its value, a missing image or output, or a second image.
@@ -69,7 +80,7 @@ bool ParseArguments(const std::vector<std::string>& args, PackageArguments* pars
     *error = std::string("needs an image and -o FILE.ffs (") + kUsage + ")";
     return false;
   }
-  if (parsed->volumePath == parsed->filePath) {
+  if (!parsed->volumePath.empty() && SamePath(parsed->volumePath, parsed->filePath)) {
     *error = "the firmware file and the volume need different paths";
     return false;
   }

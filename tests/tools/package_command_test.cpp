@@ -299,7 +299,7 @@ const RefusedCase kRefused[] = {
      "hpcpad package: one image at a time"},
     {"VolumeIsTheFile",
      Input::kImage,
-     {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/out.ffs"},
+     {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/./out.ffs"},
      2,
      "hpcpad package: the firmware file and the volume need different paths"},
 };
