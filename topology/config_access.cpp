@@ -1,6 +1,7 @@
 #include "topology/config_access.h"
 
 #include "firmware/physical_read.h"
+#include "include/pci_registers.h"
 
 namespace {
 
@@ -10,29 +11,9 @@ constexpr UINT32 kConfigRootBridgeShift = 32;
 constexpr UINT64 kWindowOffsetMask = 0xFFFFFFFFULL;
 constexpr UINT64 kRegisterOffsetMask = kConfigFunctionBytes - 1;
 
-// Capability list registers of the header.
-constexpr UINT16 kStatusLowOffset = 0x06;
-constexpr UINT8 kStatusCapabilitiesList = 0x10;
-constexpr UINT16 kHeaderTypeOffset = 0x0E;
-constexpr UINT8 kHeaderLayoutMask = 0x7F;
-constexpr UINT8 kCardBusHeaderLayout = 0x02;
-constexpr UINT16 kCardBusCapabilitiesPointerOffset = 0x14;
-constexpr UINT16 kCapabilitiesPointerOffset = 0x34;
-constexpr UINT8 kCapabilitiesPointerMask = 0xFC;
-
-constexpr UINT8 kPciExpressCapabilityId = 0x10;
-constexpr UINT8 kAbsentCapabilityId = 0xFF;
-// Capabilities live past the 64-byte standard header.
-constexpr UINT8 kFirstCapabilityOffset = 0x40;
-// The capability area 0x40-0xFF holds at most 48 dword-aligned entries, so a
-// list that has not ended after that many entries loops.
-constexpr UINT32 kCapabilityWalkLimit = 48;
-
 UINT64 PhysicalAddress(ConfigAddress address) {
-  UINT64 window = ((address >> kConfigRootBridgeShift) & 1) != 0
-                      ? kConfigWindowBase + kRootBridgeWindowStride
-                      : kConfigWindowBase;
-  return window + (address & kWindowOffsetMask);
+  return RootBridgeWindowBase(static_cast<UINT8>(address >> kConfigRootBridgeShift)) +
+         (address & kWindowOffsetMask);
 }
 
 // Stores the low width bytes of value little-endian at to, byte by byte, as
@@ -46,9 +27,7 @@ void StoreLittleEndian(UINT8* to, UINT32 value, UINT32 width) {
 ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device,
                                     UINT8 function) {
   return (static_cast<ConfigAddress>(rootBridge & 1) << kConfigRootBridgeShift) |
-         (static_cast<ConfigAddress>(bus) << kConfigBusShift) |
-         (static_cast<ConfigAddress>(device & kConfigDeviceMask) << kConfigDeviceShift) |
-         (static_cast<ConfigAddress>(function & kConfigFunctionMask) << kConfigFunctionShift);
+         ConfigWindowOffset(bus, device, function, 0);
 }
 
 ConfigAddress KeyConfigAddress(HpcAddressKey key) {
@@ -94,22 +73,28 @@ UINT64 ReadConfigBuffer(ConfigAddress start, UINT64 count, VOID* buffer) {
 
 UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 function) {
   ConfigAddress config = FunctionConfigAddress(rootBridge, bus, device, function);
-  if ((ReadConfig8(config, kStatusLowOffset) & kStatusCapabilitiesList) == 0) return 0;
+  // The low byte of the Status register holds the Capabilities List bit.
+  if ((ReadConfig8(config, pci::kStatus) & pci::kStatusCapabilitiesList) == 0) return 0;
 
   bool cardBus =
-      (ReadConfig8(config, kHeaderTypeOffset) & kHeaderLayoutMask) == kCardBusHeaderLayout;
-  UINT8 offset = static_cast<UINT8>(ReadConfig8(config, cardBus ? kCardBusCapabilitiesPointerOffset
-                                                                : kCapabilitiesPointerOffset) &
-                                    kCapabilitiesPointerMask);
+      (ReadConfig8(config, pci::kHeaderType) & pci::kHeaderLayoutMask) == pci::kHeaderLayoutCardBus;
+  UINT8 offset = static_cast<UINT8>(
+      ReadConfig8(config, cardBus ? pci::kCardBusCapabilitiesPointer : pci::kCapabilitiesPointer) &
+      pci::kCapabilityPointerMask);
 
-  for (UINT32 entry = 0; entry < kCapabilityWalkLimit && offset != 0; ++entry) {
+  for (UINT32 entry = 0; entry < pci::kCapabilityListMaxEntries && offset != 0; ++entry) {
+    // ID and next pointer in one load, which the cleared pointer bits keep
+    // naturally aligned.
     UINT16 header = ReadConfig16(config, offset);
     UINT8 id = static_cast<UINT8>(header);
-    UINT8 next = static_cast<UINT8>(header >> 8);
-    if (id == kPciExpressCapabilityId) return offset >= kFirstCapabilityOffset ? offset : 0;
-    if (id == kAbsentCapabilityId) return 0;
-    // Next pointers are followed as read: their two low bits are not cleared.
-    offset = next;
+    UINT8 next = static_cast<UINT8>(header >> (8 * pci::kCapabilityNext));
+    if (id == pci::kCapabilityIdPciExpress) {
+      return offset >= pci::kFirstCapabilityOffset ? offset : 0;
+    }
+    if (id == pci::kAbsentCapabilityId) return 0;
+    // The two low bits of a next pointer are reserved: software ignores them,
+    // as it does those of the list pointer.
+    offset = static_cast<UINT8>(next & pci::kCapabilityPointerMask);
   }
   return 0;
 }

@@ -28,7 +28,9 @@ UINT16 ReadConfig16(ConfigAddress function, UINT16 offset);
 UINT64 ReadConfigBuffer(ConfigAddress start, UINT64 count, VOID* buffer);
 
 // The offset of the function's PCI Express capability (ID 0x10) when the
-// capability list holds it at 0x40 or above. Returns 0 for every kind of
+// capability list holds it at 0x40 or above. Every pointer of the list has its
+// two reserved low bits cleared, so each load of the walk is a naturally
+// aligned 16-bit one that cannot cross a dword. Returns 0 for every kind of
 // absence: no list, an empty or ended list, an all-ones read, a capability
 // below 0x40, or a list that has not ended within the room the header has for
 // capabilities.

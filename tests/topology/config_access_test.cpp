@@ -186,13 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                          Set16(hw, 0x40, 0x0010);
                        },
                        0x40},
-        CapabilityCase{"NextPointerFollowedAsRead",
+        CapabilityCase{"NextPointerLowBitsCleared",
                        [](SimHardware& hw) {
                          Listed(hw, 0x01, 0x40);
-                         Set16(hw, 0x40, 0x5105);
-                         Set16(hw, 0x51, 0x0010);
+                         Set16(hw, 0x40, 0x5305);
+                         Set16(hw, 0x50, 0x0010);
+                         Set16(hw, 0x53, 0x0010);
                        },
-                       0x51},
+                       0x50},
         CapabilityCase{"ListEndsWithoutIt",
                        [](SimHardware& hw) {
                          Listed(hw, 0x01, 0x40);
@@ -252,6 +253,35 @@ TEST_F(ConfigAccessTest, LoopingListEndsAfter48Entries) {
   std::vector<Load> loads = LoadsWithin(kProbe);
   ASSERT_EQ(loads.size(), 3u + 48u);
   EXPECT_EQ(loads.back(), (Load{0x48, 16}));
+}
+
+// Next pointers with their reserved low bits set, in a list that ends, one
+// that loops and one that runs into the header: no load of the walk is
+// misaligned, so none can cross a dword.
+TEST_F(ConfigAccessTest, EveryLoadOfAWalkIsAligned) {
+  struct List {
+    const char* name;
+    uint8_t pointer;
+    std::vector<std::pair<uint16_t, uint16_t>> entries;  // offset, ID and next
+  };
+  const List lists[] = {
+      {"EndsAtPciExpress", 0x43, {{0x40, 0x4B05}, {0x48, 0x5701}, {0x54, 0x0010}}},
+      {"Loops", 0x41, {{0x40, 0x4A05}, {0x48, 0x4209}}},
+      {"RunsIntoTheHeader", 0x42, {{0x40, 0x0F05}, {0x0C, 0x0100}}},
+  };
+  for (const List& list : lists) {
+    ResetTopologyFloor();
+    Listed(Hardware(), 0x01, list.pointer);
+    for (const auto& [offset, value] : list.entries) Set16(Hardware(), offset, value);
+    Hardware().ClearAccessLog();
+    FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function);
+    std::vector<Load> loads = LoadsWithin(kProbe);
+    EXPECT_GT(loads.size(), 3u) << list.name;
+    for (const Load& load : loads) {
+      EXPECT_EQ(load.offset % (load.width / 8), 0)
+          << list.name << " " << ::testing::PrintToString(load);
+    }
+  }
 }
 
 }  // namespace
