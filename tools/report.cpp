@@ -181,6 +181,63 @@ OrderedJson NodeJson(const BootNodeReport& node) {
   return object;
 }
 
+// Padding requests and the reads they cost, summed by the number of switch
+// upstream ports above the port: 0 (root ports), 1, 2, and 3 or more.
+constexpr size_t kRequestDepths = 4;
+constexpr const char* kRequestDepthNames[kRequestDepths] = {"at root ports", "behind one switch",
+                                                            "behind two switches", "deeper"};
+
+struct RequestReads {
+  uint64_t requests = 0;
+  uint64_t reads = 0;
+};
+
+// Visits every hot-plug controller with the switches above it.
+template <typename Visit>
+void ForEachPaddingRequest(const std::vector<BootNodeReport>& nodes, size_t switches,
+                           Visit&& visit) {
+  for (const BootNodeReport& node : nodes) {
+    if (node.hotPlugController) visit(node, switches);
+    size_t below = switches + (node.kind == PciKind::SwitchUpstream ? 1 : 0);
+    ForEachPaddingRequest(node.children, below, visit);
+  }
+}
+
+void WriteRequestReads(const BootReport& report, std::ostream& out) {
+  RequestReads sums[kRequestDepths];
+  for (const std::vector<BootNodeReport>& nodes : report.rootBridges) {
+    ForEachPaddingRequest(nodes, 0, [&](const BootNodeReport& node, size_t switches) {
+      RequestReads& sum = sums[switches < kRequestDepths ? switches : kRequestDepths - 1];
+      ++sum.requests;
+      sum.reads += node.reserve.configReads;
+    });
+  }
+  for (size_t depth = 0; depth < kRequestDepths; ++depth) {
+    out << "  padding requests " << kRequestDepthNames[depth] << ": " << sums[depth].requests
+        << (sums[depth].requests == 1 ? " request, " : " requests, ") << sums[depth].reads
+        << " reads\n";
+  }
+}
+
+// Each padding request with its reads, null where they cannot be observed.
+OrderedJson RequestReadsJson(const BootReport& report) {
+  OrderedJson requests = OrderedJson::array();
+  for (const std::vector<BootNodeReport>& nodes : report.rootBridges) {
+    ForEachPaddingRequest(nodes, 0, [&](const BootNodeReport& node, size_t switches) {
+      OrderedJson request = OrderedJson::object();
+      request["rootBridge"] = node.rootBridge;
+      request["bus"] = node.bus;
+      request["device"] = node.device;
+      request["function"] = node.function;
+      request["switchesAbove"] = switches;
+      request["configReads"] =
+          report.configReadsKnown ? OrderedJson(node.reserve.configReads) : OrderedJson(nullptr);
+      requests.push_back(std::move(request));
+    });
+  }
+  return requests;
+}
+
 }  // namespace
 
 std::string StatusText(EFI_STATUS status) {
@@ -225,6 +282,7 @@ void WriteTextReport(const std::string& platformName, const BootReport& report, 
   if (report.configReadsKnown) {
     out << report.configReads << " (" << BootTime(report.configReads)
         << " of boot time at about 1 µs a read)\n";
+    WriteRequestReads(report, out);
   } else {
     out << "cannot be observed in this boot\n";
   }
@@ -254,6 +312,7 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report, 
   }
   root["hierarchy"] = std::move(hierarchy);
   root["problems"] = report.problems;
+  root["requestReads"] = RequestReadsJson(report);
   root["configReads"] =
       report.configReadsKnown ? OrderedJson(report.configReads) : OrderedJson(nullptr);
   out << root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) << "\n";

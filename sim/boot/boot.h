@@ -36,6 +36,9 @@ struct ReserveReport {
   uint64_t pmemAlignMask = 0;
   uint64_t pmemGranularity = 0;  // 32 or 64
   uint64_t ioBytes = 0;
+  // Physical reads the driver made answering this request; 0 when the boot
+  // cannot observe them (BootReport::configReadsKnown).
+  uint64_t configReads = 0;
 };
 
 // A function of the PCI tree with the numbers the enumerator gave it.

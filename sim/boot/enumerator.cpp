@@ -215,8 +215,10 @@ class Enumerator {
     EFI_HPC_STATE state = 0;
     VOID* padding = nullptr;
     EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciBus;
+    const uint64_t readsBefore = Hardware().ReadCount();
     reserve.status =
         protocol_->GetResourcePadding(protocol_, path, address, &state, &padding, &attributes);
+    reserve.configReads = Hardware().ReadCount() - readsBefore;
     if (EFI_ERROR(reserve.status)) {
       // The outputs of a failed call are not used, nor is anything freed.
       Problem(label + ": GetResourcePadding failed");

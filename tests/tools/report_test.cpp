@@ -108,7 +108,11 @@ TEST(Report, TextShowsListTreeReservesProblemsAndReads) {
             "Problems: 1\n"
             "  - 00:1C.4: example problem\n"
             "Configuration reads by the driver: 1234 (about 1.2 ms of boot time at about 1 µs a "
-            "read)\n");
+            "read)\n"
+            "  padding requests at root ports: 1 request, 0 reads\n"
+            "  padding requests behind one switch: 2 requests, 0 reads\n"
+            "  padding requests behind two switches: 0 requests, 0 reads\n"
+            "  padding requests deeper: 0 requests, 0 reads\n");
 }
 
 TEST(Report, TextSaysWhenReadsCannotBeObserved) {
@@ -153,8 +157,9 @@ TEST(Report, JsonHoldsTheSameFactsWithReadsLast) {
 
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"platform", "entryStatus", "protocolInstalled",
-                                            "rootHpcs", "hierarchy", "problems", "configReads"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"platform", "entryStatus", "protocolInstalled", "rootHpcs",
+                                      "hierarchy", "problems", "requestReads", "configReads"}));
   EXPECT_EQ(json["entryStatus"], "Success");
   EXPECT_EQ(json["rootHpcs"][0]["pathBytes"], "02010C00D041030A0000000001010600041C7FFF0400");
   EXPECT_EQ(json["rootHpcs"][0]["device"], 28);
@@ -183,8 +188,11 @@ TEST(Report, JsonHoldsTheSameFactsWithReadsLast) {
   WriteJsonReport("small", unobserved, other);
   nlohmann::ordered_json otherJson = nlohmann::ordered_json::parse(other.str());
   EXPECT_TRUE(otherJson["configReads"].is_null());
-  json.erase("configReads");
-  otherJson.erase("configReads");
+  EXPECT_TRUE(otherJson["requestReads"][0]["configReads"].is_null());
+  for (const char* key : {"configReads", "requestReads"}) {
+    json.erase(key);
+    otherJson.erase(key);
+  }
   EXPECT_EQ(json, otherJson);
 }
 
@@ -192,6 +200,49 @@ TEST(Report, StatusTextNamesKnownCodesAndShowsOthersInHex) {
   EXPECT_EQ(StatusText(EFI_SUCCESS), "Success");
   EXPECT_EQ(StatusText(EFI_INVALID_PARAMETER), "Invalid Parameter");
   EXPECT_EQ(StatusText(EfiErrorCode(34)), "8000000000000022");
+}
+
+// Each request's reads in both faces, summed in the text by the switch
+// upstream ports above the port; three or more count as deeper.
+TEST(Report, RequestReadsAreSummedBySwitchesAbove) {
+  BootReport report;
+  report.configReadsKnown = true;
+  report.configReads = 7777;
+  BootNodeReport deepest = Bridge(PciKind::SwitchDownstream, 9, 0, 0, "", 10, 10);
+  deepest.hotPlugController = true;
+  deepest.reserve.configReads = 5000;
+  BootNodeReport node = deepest;
+  for (int level = 0; level < 3; ++level) {
+    BootNodeReport upstream = Bridge(PciKind::SwitchUpstream, 8, 0, 0, "", 9, 10);
+    upstream.children = {node};
+    BootNodeReport port = Bridge(PciKind::SwitchDownstream, 7, 0, 0, "", 8, 10);
+    port.hotPlugController = true;
+    port.reserve.configReads = 100u << level;
+    port.children = {upstream};
+    node = port;
+  }
+  node.kind = PciKind::RootPort;
+  node.reserve.configReads = 1;
+  report.rootBridges[1] = {node};
+
+  std::ostringstream text;
+  WriteTextReport("deep", report, text);
+  EXPECT_NE(text.str().find("  padding requests at root ports: 1 request, 1 reads\n"
+                            "  padding requests behind one switch: 1 request, 200 reads\n"
+                            "  padding requests behind two switches: 1 request, 100 reads\n"
+                            "  padding requests deeper: 1 request, 5000 reads\n"),
+            std::string::npos)
+      << text.str();
+
+  std::ostringstream json;
+  WriteJsonReport("deep", report, json);
+  const auto requests = nlohmann::ordered_json::parse(json.str())["requestReads"];
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0]["switchesAbove"], 0);
+  EXPECT_EQ(requests[0]["configReads"], 1);
+  EXPECT_EQ(requests[3]["bus"], 9);
+  EXPECT_EQ(requests[3]["switchesAbove"], 3);
+  EXPECT_EQ(requests[3]["configReads"], 5000);
 }
 
 }  // namespace
