@@ -10,6 +10,7 @@
 #include "padding/padding_cache.h"
 #include "padding/padding_descriptor_list.h"
 #include "padding/padding_policy.h"
+#include "topology/bridge_search_memo.h"
 #include "topology/padding_division.h"
 
 namespace {
@@ -86,6 +87,7 @@ EFI_STATUS EFIAPI GetResourcePadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* /*This*/,
   if (HpcState == nullptr || Padding == nullptr || Attributes == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
+  ResetBridgeSearchMemo();  // the enumerator may have written bus numbers since the last request
   UINT8* list = static_cast<UINT8*>(AllocateBuffer(kPaddingDescriptorListBytes));
   if (list == nullptr) return EFI_OUT_OF_RESOURCES;
   *Padding = list;

@@ -1,20 +1,21 @@
 #include "topology/bridge_probe.h"
 
-namespace {
-
-constexpr UINT16 kDeviceIdOffset = 0x02;
-constexpr UINT16 kAbsentDeviceId = 0xFFFF;
-constexpr UINT16 kBaseClassOffset = 0x0B;
-constexpr UINT8 kBridgeBaseClass = 0x06;
-constexpr UINT16 kSubClassOffset = 0x0A;
-constexpr UINT8 kPciToPciSubClass = 0x04;
-
-}  // namespace
-
 FunctionProbe ProbeFunction(ConfigAddress function) {
-  if (ReadConfig16(function, kDeviceIdOffset) == kAbsentDeviceId) return FunctionProbe::Absent;
+  if (ReadConfig16(function, pci::kDeviceId) == pci::kAbsentDeviceId) return FunctionProbe::Absent;
   // The sub-class is read only for a bridge device.
-  if (ReadConfig8(function, kBaseClassOffset) != kBridgeBaseClass) return FunctionProbe::Other;
-  if (ReadConfig8(function, kSubClassOffset) != kPciToPciSubClass) return FunctionProbe::Other;
+  if (ReadConfig8(function, pci::kBaseClass) != pci::kBridgeBaseClass) return FunctionProbe::Other;
+  if (ReadConfig8(function, pci::kSubClass) != pci::kPciToPciSubClass) return FunctionProbe::Other;
   return FunctionProbe::Bridge;
+}
+
+PortKind ReadPortKind(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function) {
+  UINT8 capability = FindPciExpressCapability(rootBridge, bus, device, function);
+  if (capability == 0) return PortKind::OtherPort;
+  UINT8 capabilities[2] = {};
+  ReadConfigBuffer(FunctionConfigAddress(rootBridge, bus, device, function) + capability +
+                       pci::kPciExpressCapabilities,
+                   sizeof(capabilities), capabilities);
+  UINT8 portType = (capabilities[0] >> pci::kPortTypeShift) & pci::kPortTypeMask;
+  if (portType == pci::kPortTypeEndpoint) return PortKind::Endpoint;
+  return portType == pci::kPortTypeUpstream ? PortKind::UpstreamPort : PortKind::OtherPort;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/topology/config_fixture.h"
+#include "topology/bridge_search_memo.h"
 
 namespace topology_test {
 namespace {
@@ -68,6 +69,7 @@ TEST_F(BridgeSearchTest, EndpointTypeIsNeverAnAnswer) {
   EXPECT_EQ(FindUpstreamBridge(0, 0), NoBridgeKey);
 
   AddBridge({0, 3, 0, 0}, kDownstreamPort, 9);
+  ResetBridgeSearchMemo();
   EXPECT_EQ(FindUpstreamBridge(0, 9), MakeHpcAddressKey(0, 3, 0, 0));
 }
 
@@ -99,6 +101,7 @@ TEST_F(BridgeSearchTest, AbsentFunctionZeroSkipsTheDeviceAndOthersOnlyThemselves
   AddBridge({0, 1, 4, 3}, kDownstreamPort, 8);
   Hardware().WriteConfig16(0, 1, 4, 3, 0x02, 0xFFFF);
   AddBridge({0, 1, 4, 5}, kDownstreamPort, 8);
+  ResetBridgeSearchMemo();
   EXPECT_EQ(FindUpstreamBridge(0, 8), MakeHpcAddressKey(0, 1, 4, 5));
 }
 
