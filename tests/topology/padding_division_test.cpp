@@ -6,12 +6,14 @@
 
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
+#include "topology/bridge_search_memo.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
 namespace {
 
 const HpcAddressKey kRootPortKey = MakeHpcAddressKey(0, 0, 28, 4);
+constexpr uint64_t kDevicesOfOneRootBridge = 256 * 32;
 constexpr UINT32 kUntouchedRemainder = 77;
 
 struct Four {
@@ -220,6 +222,75 @@ TEST_F(PaddingDivisionTest, UnansweredRootPortOutsideThePolicyGivesNothing) {
 
   EXPECT_EQ(Divide(MakeHpcAddressKey(0, 3, 0, 0)), (Four{0, 0, 0, 0}));
   EXPECT_EQ(gTopology.SwitchCensus[0].Bus, 0);
+}
+
+// Two hot-plug downstream ports on the last two buses whose secondary buses
+// are each other's bus, as a plugged device can present them. The climb never finds an answer; it
+// runs its 384 levels all the same, but after the first round of the loop it
+// takes the ports from its chain instead of scanning for them.
+class LoopTest : public PaddingDivisionTest {
+ protected:
+  void SetUp() override {
+    PaddingDivisionTest::SetUp();
+    Hardware().SetAccessLogging(false);  // the search without the memo makes millions
+    AddBridge({0, 254, 0, 0}, kDownstreamPort, 255, true);
+    AddBridge({0, 255, 0, 0}, kDownstreamPort, 254, true);
+  }
+
+  // The division of key as one padding request makes it, with or without the
+  // memo, from the same census and carried remainder; counts its reads.
+  Four DivideAsRequest(HpcAddressKey key, bool plain, uint64_t& reads) {
+    const TopologyState before = gTopology;
+    UsePlainBridgeSearch(plain);
+    ResetBridgeSearchMemo();
+    uint64_t start = Hardware().ReadCount();
+    Four out = Divide(key);
+    reads = Hardware().ReadCount() - start;
+    after_ = gTopology;
+    gTopology = before;
+    return out;
+  }
+
+  TopologyState after_ = {};
+};
+
+TEST_F(LoopTest, TwoPortLoopCostsAboutOneScan) {
+  const HpcAddressKey port = MakeHpcAddressKey(0, 254, 0, 0);
+  uint64_t plainReads = 0, memoReads = 0;
+  const Four plain = DivideAsRequest(port, true, plainReads);
+  const Four memo = DivideAsRequest(port, false, memoReads);
+
+  EXPECT_EQ(memo, (Four{0, 0, 0, 0}));
+  EXPECT_EQ(memo, plain);
+  // Nearly a scan of the root bridge per level without the memo; with it, one
+  // scan and the census of the two buses.
+  EXPECT_GT(plainReads, 3000000u);
+  EXPECT_LT(memoReads, kDevicesOfOneRootBridge + 3 * 256) << memoReads;
+}
+
+// Port 255:0.0 holds an answer without buses but with memory, which the
+// descent divides down through every level. With a second hot-plug port on
+// bus 255 each round halves it, so after 384 levels nothing is left; had the
+// climb stopped at the first bus it met again, the port would get half. With
+// one port on bus 255 it passes through whole.
+TEST_F(LoopTest, LoopHoldingAnAnswerGivesWhatEveryLevelGives) {
+  struct Case {
+    bool secondPortOnBus255;
+    Four expected;
+  };
+  for (const Case& c : {Case{true, {0, 0, 0, 0}}, Case{false, {0, 100, 64, 8}}}) {
+    if (c.secondPortOnBus255) AddBridge({0, 255, 1, 0}, kDownstreamPort, 9, true);
+    StoreAnswer(MakeHpcAddressKey(0, 255, 0, 0), {0, 100, 64, 8});
+    const HpcAddressKey port = MakeHpcAddressKey(0, 254, 0, 0);
+    uint64_t plainReads = 0, memoReads = 0;
+    const Four plain = DivideAsRequest(port, true, plainReads);
+    const Four memo = DivideAsRequest(port, false, memoReads);
+    EXPECT_EQ(memo, c.expected) << "second port " << c.secondPortOnBus255;
+    EXPECT_EQ(memo, plain);
+    EXPECT_LT(memoReads, plainReads / 100);
+    ResetTopologyFloor();
+    SetUp();
+  }
 }
 
 }  // namespace
