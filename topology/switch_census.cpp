@@ -6,10 +6,6 @@
 
 namespace {
 
-// Slot Capabilities register, low half, within the PCI Express capability.
-constexpr UINT16 kSlotCapabilitiesOffset = 0x14;
-constexpr UINT8 kHotPlugCapable = 0x40;
-
 static_assert(kReachableCensusEntries <= kSwitchCensusEntries, "reachable entries exist");
 
 // A bridge without a PCI Express capability has no slot register: the bytes
@@ -19,10 +15,11 @@ bool IsHotPlugCapable(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 func
                       ConfigAddress address) {
   UINT8 capability = FindPciExpressCapability(rootBridge, bus, device, function);
   if (capability == 0) return false;
+  // The low half of Slot Capabilities holds Hot-Plug Capable.
   UINT8 slotCapabilities[2] = {};
-  ReadConfigBuffer(address + capability + kSlotCapabilitiesOffset, sizeof(slotCapabilities),
+  ReadConfigBuffer(address + capability + pci::kSlotCapabilities, sizeof(slotCapabilities),
                    slotCapabilities);
-  return (slotCapabilities[0] & kHotPlugCapable) != 0;
+  return (slotCapabilities[0] & pci::kSlotHotPlugCapable) != 0;
 }
 
 // Counts the bridges of the bus into a free entry. The entry is claimed only

@@ -93,13 +93,13 @@ TEST_F(BridgeSearchTest, RootBridgesAreSearchedApart) {
 // only that function.
 TEST_F(BridgeSearchTest, AbsentFunctionZeroSkipsTheDeviceAndOthersOnlyThemselves) {
   AddBridge({0, 1, 4, 1}, kDownstreamPort, 9);
-  Hardware().WriteConfig16(0, 1, 4, 0, 0x02, 0xFFFF);
+  Write16({0, 1, 4, 0}, pci::kDeviceId, pci::kAbsentDeviceId);
   EXPECT_EQ(FindUpstreamBridge(0, 9), NoBridgeKey);
   EXPECT_TRUE(LoadsWithin({0, 1, 4, 1}).empty());
 
-  AddFunction({0, 1, 4, 0}, 0x02, 0x00);
+  AddOtherFunction({0, 1, 4, 0});
   AddBridge({0, 1, 4, 3}, kDownstreamPort, 8);
-  Hardware().WriteConfig16(0, 1, 4, 3, 0x02, 0xFFFF);
+  Write16({0, 1, 4, 3}, pci::kDeviceId, pci::kAbsentDeviceId);
   AddBridge({0, 1, 4, 5}, kDownstreamPort, 8);
   ResetBridgeSearchMemo();
   EXPECT_EQ(FindUpstreamBridge(0, 8), MakeHpcAddressKey(0, 1, 4, 5));
@@ -109,7 +109,7 @@ TEST_F(BridgeSearchTest, AbsentFunctionZeroSkipsTheDeviceAndOthersOnlyThemselves
 // (here with 5 in bits 4-7) is never read as a port type.
 TEST_F(BridgeSearchTest, ConventionalBridgeIsAnAnswer) {
   AddConventionalBridge({0, 3, 1, 0}, 4);
-  Hardware().WriteConfig16(0, 3, 1, 0, 0x02, 0x1250);
+  Write16({0, 3, 1, 0}, pci::kDeviceId, 0x1250);
   AddBridge({0, 0, 28, 0}, kRootPort, 3);
 
   EXPECT_EQ(FindUpstreamBridge(0, 4), MakeHpcAddressKey(0, 3, 1, 0));
@@ -121,7 +121,7 @@ TEST_F(BridgeSearchTest, EmptyRootBridgeCostsOneReadPerDevice) {
   EXPECT_EQ(FindUpstreamBridge(0, 1), NoBridgeKey);
   EXPECT_EQ(Hardware().ReadCount(), kDevicesOfOneRootBridge);
   for (const PhysicalAccess& access : Hardware().AccessLog()) {
-    ASSERT_EQ(access.address & 0xFFF, 0x02u);
+    ASSERT_EQ(access.address % SimHardware::kFunctionBytes, pci::kDeviceId);
     ASSERT_EQ(access.width, 16);
   }
 }

@@ -145,15 +145,15 @@ TEST_P(CapabilityWalkTest, AnswersTheOffsetOrZero) {
 }
 
 void Listed(SimHardware& hw, uint8_t headerType, uint8_t pointer) {
-  Set8(hw, 0x06, 0x10);
-  Set8(hw, 0x0E, headerType);
-  Set8(hw, 0x34, pointer);
+  Set8(hw, pci::kStatus, pci::kStatusCapabilitiesList);
+  Set8(hw, pci::kHeaderType, headerType);
+  Set8(hw, pci::kCapabilitiesPointer, pointer);
 }
 
 // A pointer below 4, with bytes there that would lead on to a PCI Express
 // capability at 0x40 if the pointer were not masked to 0.
 void TinyPointer(SimHardware& hw, uint8_t pointer) {
-  Listed(hw, 0x01, pointer);
+  Listed(hw, pci::kHeaderLayoutBridge, pointer);
   Set8(hw, pointer, 0x05);
   Set8(hw, static_cast<uint16_t>(pointer + 1), 0x40);
   Set16(hw, 0x40, 0x0010);
@@ -165,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{"FoundAt40", [](SimHardware&) { AddBridge(kProbe, kRootPort, 1); }, 0x40},
         CapabilityCase{"FoundAfterAnother",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x48);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x48);
                          Set16(hw, 0x48, 0x6001);
                          Set16(hw, 0x60, 0x0010);
                        },
                        0x60},
         CapabilityCase{"FoundAt3CIsBelowTheArea",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x3C);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x3C);
                          Set16(hw, 0x3C, 0x0010);
                        },
                        0},
@@ -182,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                        0},
         CapabilityCase{"PointerLowBitsCleared",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x43);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x43);
                          Set16(hw, 0x40, 0x0010);
                        },
                        0x40},
         CapabilityCase{"NextPointerLowBitsCleared",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x40);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x40);
                          Set16(hw, 0x40, 0x5305);
                          Set16(hw, 0x50, 0x0010);
                          Set16(hw, 0x53, 0x0010);
@@ -196,13 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
                        0x50},
         CapabilityCase{"ListEndsWithoutIt",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x40);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x40);
                          Set16(hw, 0x40, 0x0005);
                        },
                        0},
         CapabilityCase{"AllOnesIdStops",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x01, 0x40);
+                         Listed(hw, pci::kHeaderLayoutBridge, 0x40);
                          Set16(hw, 0x40, 0x50FF);
                          Set16(hw, 0x50, 0x0010);
                        },
@@ -210,24 +210,24 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{"AbsentFunction", [](SimHardware&) {}, 0},
         CapabilityCase{"Type1BridgeUses34",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x81, 0x50);
-                         Set8(hw, 0x14, 0x40);
+                         Listed(hw, pci::kHeaderLayoutBridge | pci::kHeaderMultiFunction, 0x50);
+                         Set8(hw, pci::kCardBusCapabilitiesPointer, 0x40);
                          Set16(hw, 0x40, 0x0010);
                          Set16(hw, 0x50, 0x0010);
                        },
                        0x50},
         CapabilityCase{"CardBusUses14",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x02, 0x50);
-                         Set8(hw, 0x14, 0x40);
+                         Listed(hw, pci::kHeaderLayoutCardBus, 0x50);
+                         Set8(hw, pci::kCardBusCapabilitiesPointer, 0x40);
                          Set16(hw, 0x40, 0x0010);
                          Set16(hw, 0x50, 0x0010);
                        },
                        0x40},
         CapabilityCase{"MultiFunctionCardBusUses14",
                        [](SimHardware& hw) {
-                         Listed(hw, 0x82, 0x50);
-                         Set8(hw, 0x14, 0x40);
+                         Listed(hw, pci::kHeaderLayoutCardBus | pci::kHeaderMultiFunction, 0x50);
+                         Set8(hw, pci::kCardBusCapabilitiesPointer, 0x40);
                          Set16(hw, 0x40, 0x0010);
                          Set16(hw, 0x50, 0x0010);
                        },
@@ -236,15 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigAccessTest, CapabilityListBitClearReadsNoPointer) {
   AddBridge(kProbe, kRootPort, 1);
-  Hardware().WriteConfig8(0, kProbe.bus, kProbe.device, kProbe.function, 0x06, 0xEF);
+  Set8(Hardware(), pci::kStatus, static_cast<uint8_t>(~pci::kStatusCapabilitiesList));
   Hardware().ClearAccessLog();
 
   EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
-  EXPECT_EQ(LoadsWithin(kProbe), (std::vector<Load>{{0x06, 8}}));
+  EXPECT_EQ(LoadsWithin(kProbe), (std::vector<Load>{{pci::kStatus, 8}}));
 }
 
 TEST_F(ConfigAccessTest, LoopingListEndsAfter48Entries) {
-  Listed(Hardware(), 0x01, 0x40);
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x40);
   Set16(Hardware(), 0x40, 0x4801);
   Set16(Hardware(), 0x48, 0x4009);
   Hardware().ClearAccessLog();
@@ -271,7 +271,7 @@ TEST_F(ConfigAccessTest, EveryLoadOfAWalkIsAligned) {
   };
   for (const List& list : lists) {
     ResetTopologyFloor();
-    Listed(Hardware(), 0x01, list.pointer);
+    Listed(Hardware(), pci::kHeaderLayoutBridge, list.pointer);
     for (const auto& [offset, value] : list.entries) Set16(Hardware(), offset, value);
     Hardware().ClearAccessLog();
     FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function);

@@ -1,5 +1,6 @@
-// Lays PCI-to-PCI bridges into the simulated configuration space register by
-// register, so that each test shows the hierarchy it runs on.
+// Lays PCI-to-PCI bridges into the simulated configuration space through the
+// simulator's PCI function builder, so that each test shows the hierarchy it
+// runs on and no test spells a register offset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,20 +8,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "firmware/firmware_tables.h"
+#include "include/pci_registers.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/machine.h"
-#include "firmware/firmware_tables.h"
+#include "sim/platform/pci_function.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
 
-// PCI Express Device/Port Type values.
-constexpr uint8_t kEndpoint = 0;
-constexpr uint8_t kRootPort = 4;
-constexpr uint8_t kUpstreamPort = 5;
-constexpr uint8_t kDownstreamPort = 6;
+// PCI Express Device/Port Type values, by the names the tests use.
+constexpr uint8_t kEndpoint = pci::kPortTypeEndpoint;
+constexpr uint8_t kRootPort = pci::kPortTypeRootPort;
+constexpr uint8_t kUpstreamPort = pci::kPortTypeUpstream;
+constexpr uint8_t kDownstreamPort = pci::kPortTypeDownstream;
 
-constexpr uint8_t kCapabilityOffset = 0x40;
+constexpr uint16_t kCapabilityOffset = kLaidPciExpressCapabilityOffset;
 
 struct Function {
   uint8_t rootBridge;
@@ -31,39 +34,49 @@ struct Function {
 
 // A function that answers and carries the class code given; nothing else set.
 inline void AddFunction(const Function& f, uint8_t baseClass, uint8_t subClass) {
-  SimHardware& hw = Hardware();
-  hw.WriteConfig16(f.rootBridge, f.bus, f.device, f.function, 0x00, 0x8086);
-  hw.WriteConfig16(f.rootBridge, f.bus, f.device, f.function, 0x02, 0x1234);
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x0A, subClass);
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x0B, baseClass);
+  PciFunctionRegisters registers;
+  registers.baseClass = baseClass;
+  registers.subClass = subClass;
+  LayPciFunction(f.rootBridge, f.bus, f.device, f.function, registers);
 }
 
-// A PCI-to-PCI bridge with a type 1 header and no capability list. A bridge
-// at a function other than 0 gets a plain function 0 when it has none, since
-// a device whose function 0 does not answer is skipped whole.
-inline void AddConventionalBridge(const Function& f, uint8_t secondaryBus) {
+// A function that is no bridge.
+inline void AddOtherFunction(const Function& f) {
+  AddFunction(f, pci::kSystemPeripheralBaseClass, pci::kOtherSystemPeripheralSubClass);
+}
+
+// A device whose function 0 does not answer is skipped whole: a bridge at
+// another function gets a plain function 0 when it has none.
+inline void AddFunctionZeroFor(const Function& f) {
   if (f.function != 0 && !Hardware().HasFunction(f.rootBridge, f.bus, f.device, 0)) {
-    AddFunction({f.rootBridge, f.bus, f.device, 0}, 0x08, 0x80);
+    AddOtherFunction({f.rootBridge, f.bus, f.device, 0});
   }
-  AddFunction(f, 0x06, 0x04);
-  SimHardware& hw = Hardware();
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x0E, 0x01);
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x19, secondaryBus);
+}
+
+inline void LayBridge(const Function& f, const PciFunctionRegisters& registers,
+                      uint8_t secondaryBus) {
+  AddFunctionZeroFor(f);
+  LayPciFunction(f.rootBridge, f.bus, f.device, f.function, PciToPciBridge(registers));
+  SetBridgeBusNumbers(f.rootBridge, f.bus, f.device, f.function, f.bus, secondaryBus, secondaryBus);
+}
+
+// A PCI-to-PCI bridge with a type 1 header and no capability list.
+inline void AddConventionalBridge(const Function& f, uint8_t secondaryBus) {
+  LayBridge(f, PciFunctionRegisters{}, secondaryBus);
 }
 
 // A PCI Express bridge: the capability list holds only the PCI Express
-// capability at 0x40, with the port type and the slot's Hot-Plug Capable bit.
+// capability, with the port type and the slot's Hot-Plug Capable bit. The
+// slot always has Hot-Plug Surprise, the bit beside it, so that only bit 6
+// can make a port hot-plug capable.
 inline void AddBridge(const Function& f, uint8_t portType, uint8_t secondaryBus,
                       bool hotPlug = false) {
-  AddConventionalBridge(f, secondaryBus);
-  SimHardware& hw = Hardware();
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x06, 0x10);
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, 0x34, kCapabilityOffset);
-  hw.WriteConfig16(f.rootBridge, f.bus, f.device, f.function, kCapabilityOffset, 0x0010);
-  hw.WriteConfig8(f.rootBridge, f.bus, f.device, f.function, kCapabilityOffset + 0x02,
-                  static_cast<uint8_t>((portType << 4) | 0x02));
-  hw.WriteConfig16(f.rootBridge, f.bus, f.device, f.function, kCapabilityOffset + 0x14,
-                   hotPlug ? 0x0060 : 0x0020);
+  PciFunctionRegisters registers;
+  registers.pciExpress = true;
+  registers.portType = portType;
+  registers.slotImplemented = true;
+  registers.slotCapabilities = pci::kSlotHotPlugSurprise | (hotPlug ? pci::kSlotHotPlugCapable : 0);
+  LayBridge(f, registers, secondaryBus);
 }
 
 // The example hierarchy on root bridge 0: root port 0:28.4 to bus 2, switch
@@ -83,6 +96,14 @@ inline void AddSecondSwitch() {
   AddBridge({0, 6, 0, 0}, kUpstreamPort, 7);
   AddBridge({0, 7, 0, 0}, kDownstreamPort, 8, true);
   AddBridge({0, 7, 1, 0}, kDownstreamPort, 9, true);
+}
+
+// Raw register writes, for what the builder does not lay.
+inline void Write8(const Function& f, uint16_t offset, uint8_t value) {
+  Hardware().WriteConfig8(f.rootBridge, f.bus, f.device, f.function, offset, value);
+}
+inline void Write16(const Function& f, uint16_t offset, uint16_t value) {
+  Hardware().WriteConfig16(f.rootBridge, f.bus, f.device, f.function, offset, value);
 }
 
 // The offsets and widths of the logged reads, relative to one function.

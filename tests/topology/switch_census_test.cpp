@@ -67,7 +67,7 @@ TEST_F(SwitchCensusTest, SameBusOnBothRootBridgesGetsTwoEntries) {
 }
 
 TEST_F(SwitchCensusTest, BusWithoutBridgesMakesNoEntry) {
-  AddFunction({0, 4, 0, 0}, 0x02, 0x00);
+  AddOtherFunction({0, 4, 0, 0});
   UINT8 index = 42;
   EXPECT_EQ(GetSwitchCensusEntry(0, 4, index), EFI_SUCCESS);
   EXPECT_EQ(index, 42);
@@ -78,12 +78,13 @@ TEST_F(SwitchCensusTest, BusWithoutBridgesMakesNoEntry) {
   EXPECT_EQ(index, 0);
 }
 
-// Neither a bridge without a PCI Express capability (whose 0x14 is a Base
-// Address Register, here with bit 6 set) nor a slot without Hot-Plug Capable
-// is a hot-plug port.
+// Neither a bridge without a PCI Express capability nor a slot without
+// Hot-Plug Capable is a hot-plug port. The conventional bridge's header holds
+// a Base Address Register where a capability at 0 would have its Slot
+// Capabilities, here with bit 6 set.
 TEST_F(SwitchCensusTest, ConventionalBridgeCountsAsOtherPort) {
   AddConventionalBridge({0, 3, 0, 0}, 4);
-  Hardware().WriteConfig16(0, 3, 0, 0, 0x14, 0xFFFF);
+  Write16({0, 3, 0, 0}, pci::kSlotCapabilities, 0xFFFF);
   AddBridge({0, 3, 1, 0}, kDownstreamPort, 5, false);
   AddBridge({0, 3, 1, 7}, kDownstreamPort, 6, true);
   UINT8 index = 0;
