@@ -85,6 +85,7 @@ class ShareBelowRootPortTest : public ::testing::TestWithParam<ShareCase> {
  protected:
   void SetUp() override {
     ResetTopologyFloor();
+    gAnswers.clear();
     gTopology.CarriedBusRemainder = kUntouchedRemainder;
   }
 };
