@@ -3,7 +3,9 @@
 // the input by name, laid by the platform builders, and booted through the
 // entry point and the bus enumerator model. The driver must answer every
 // request the enumerator makes (the enumerator reports anything else as a
-// problem), and after the boot only the driver's own buffers stay allocated.
+// problem), no request may read more than the stated bound for one request
+// (fuzz/request_read_bound.h), and after the boot only the driver's own
+// buffers stay allocated.
 //
 // Input: two flag bytes; the chipset Device ID choice; 24 PCH switch bits
 // (3 bytes); SA and integrated switch bits; integrated functions (16 bits)
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "sim/boot/boot.h"
 
@@ -174,14 +177,18 @@ bool IsDriverFault(const std::string& problem) {
   return false;
 }
 
-void CheckReserves(const std::vector<BootNodeReport>& nodes) {
+// readBound is taken after the boot: the enumerator only adds functions as it
+// numbers buses, so the space a request saw had no more than the final one.
+void CheckReserves(const std::vector<BootNodeReport>& nodes, uint64_t readBound) {
   for (const BootNodeReport& node : nodes) {
     if (node.hotPlugController) {
       Require(node.reserve.status == EFI_SUCCESS, "a padding request failed");
       Require(node.reserve.hpcState == (EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED),
               "answer state differs");
+      Require(node.reserve.configReads <= readBound,
+              "a padding request read more than the bound for one request");
     }
-    CheckReserves(node.children);
+    CheckReserves(node.children, readBound);
   }
 }
 
@@ -199,7 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Finding("the enumerator saw the driver fail");
     }
   }
-  for (const auto& rootBridge : report.rootBridges) CheckReserves(rootBridge);
+  Require(report.configReadsKnown, "the boot did not count reads");
+  const uint64_t readBound = RequestReadBound();
+  for (const auto& rootBridge : report.rootBridges) CheckReserves(rootBridge, readBound);
   RequireOnlyDriverBuffers("boot");
   return 0;
 }

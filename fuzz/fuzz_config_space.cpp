@@ -5,8 +5,10 @@
 // reach capability lists that loop, end early or point below the header).
 // The driver is then started on a small platform and asked, through its
 // installed protocol, for the padding of random keys. Every answer must be a
-// well-formed descriptor list, asking again must give the same list, and the
-// pool must hold only the driver's own buffers.
+// well-formed descriptor list, asking again must give the same list, no
+// request may read more than the stated bound for one request
+// (fuzz/request_read_bound.h), and the pool must hold only the driver's own
+// buffers.
 //
 // Input: a flags byte; the setup amounts (bus count, memory MB as 16 bits,
 // I/O KB) given to every PCH and SA port; the function count, then per
@@ -22,6 +24,7 @@
 #include "driver/driver_entry.h"
 #include "firmware/memory.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
 #include "sim/boot/enumerator.h"
@@ -102,7 +105,8 @@ void LayFunction(FuzzInput& input) {
     if (choice == kRawBridge) {
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kBaseClass, pci::kBridgeBaseClass);
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kSubClass, pci::kPciToPciSubClass);
-      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType, pci::kHeaderLayoutBridge);
+      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType,
+                      pci::kHeaderLayoutBridge);
     }
   } else {
     PciNodeSpec node;
@@ -168,13 +172,17 @@ std::vector<uint8_t> PortPath(uint8_t uid, uint8_t device, uint8_t function) {
 }
 
 std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
-                                    std::vector<uint8_t>& path, UINT64 address) {
+                                    std::vector<uint8_t>& path, UINT64 address,
+                                    uint64_t readBound) {
   EFI_HPC_STATE state = 0;
   VOID* padding = nullptr;
   EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciRootBridge;
+  const uint64_t readsBefore = Hardware().ReadCount();
   EFI_STATUS status = protocol->GetResourcePadding(
       protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()), address, &state, &padding,
       &attributes);
+  Require(Hardware().ReadCount() - readsBefore <= readBound,
+          "a padding request read more than the bound for one request");
   Require(status == EFI_SUCCESS && padding != nullptr, "padding request failed");
   Require(state == (EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED) &&
               attributes == EfiPaddingPciBus,
@@ -203,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol = InstalledHotPlugInit();
   Require(protocol != nullptr, "protocol not installed");
 
+  const uint64_t readBound = RequestReadBound();
   const uint8_t requests = input.Byte() % (kMaxRequests + 1);
   for (uint8_t i = 0; i < requests; ++i) {
     const uint8_t uid = input.Byte();
@@ -212,10 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t reg = input.Byte();
     std::vector<uint8_t> path = PortPath(uid, devfn >> 3, devfn & 7);
     const UINT64 address = MakeHpcAddressKey(keyRootBridge, bus, devfn >> 3, devfn & 7) | reg;
-    std::vector<uint8_t> first = RequestPadding(protocol, path, address);
+    std::vector<uint8_t> first = RequestPadding(protocol, path, address, readBound);
     // The last answer is asked for again: it must come back unchanged.
     if (i + 1 == requests) {
-      Require(RequestPadding(protocol, path, address) == first, "second answer differs");
+      Require(RequestPadding(protocol, path, address, readBound) == first, "second answer differs");
     }
   }
   RequireOnlyDriverBuffers("padding requests");
