@@ -1,15 +1,28 @@
 // A whole simulated boot: the platform laid into the simulated firmware and
 // hardware, the driver's entry point, and the PCI bus enumerator model asking
 // for padding at every hot-plug controller. Reports time per boot and the
-// physical reads the driver makes per boot.
+// physical reads the driver makes per boot. Before the timings it prints the
+// reads of every example board, the large board and one request at a loop of
+// two ports, with the bridge search's memo and without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "include/efi_pci_hot_plug_init.h"
+#include "include/hpc_types.h"
 #include "sim/boot/boot.h"
+#include "sim/firmware/firmware.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/default_platform.h"
+#include "sim/platform/pci_function.h"
 #include "tests/sim/boot_fixture.h"
+#include "tools/platform_file.h"
+#include "topology/bridge_search.h"
 
 namespace {
 
@@ -77,6 +90,17 @@ PlatformSpec LargePlatform() {
   return platform;
 }
 
+// The search in effect from the entry point on: ResetSimulation at the start
+// of a boot restores the memo, so the choice is made after it.
+BootOptions SearchOptions(bool plain) {
+  BootOptions options;
+  options.beforeEntry = [plain](std::string*) {
+    UsePlainBridgeSearch(plain);
+    return true;
+  };
+  return options;
+}
+
 // Hot-plug controllers at root ports (depth 0) or behind switches.
 int CountHotPlug(const std::vector<BootNodeReport>& nodes, bool behindSwitches, int depth = 0) {
   int count = 0;
@@ -93,11 +117,15 @@ int HighestBus(const std::vector<BootNodeReport>& nodes) {
   return highest;
 }
 
+// Argument 1: without the bridge search's memo.
 void BM_BootLargePlatform(benchmark::State& state) {
   const PlatformSpec platform = LargePlatform();
+  const bool plain = state.range(0) != 0;
+  const BootOptions options = SearchOptions(plain);
+  state.SetLabel(plain ? "plain search" : "memo");
   BootReport report;
   for (auto _ : state) {
-    report = BootPlatform(platform, {});
+    report = BootPlatform(platform, options);
     benchmark::DoNotOptimize(report);
   }
   if (!report.error.empty() || !report.problems.empty()) {
@@ -119,7 +147,11 @@ double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
-BENCHMARK(BM_BootLargePlatform)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_BootLargePlatform)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
 
 // The switch hierarchy of the tests: one root port, two switches, four
 // hot-plug ports behind them.
@@ -136,6 +168,102 @@ BENCHMARK(BM_BootExampleHierarchy)
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", Fastest);
 
+uint64_t BootReads(const PlatformSpec& platform, bool plain) {
+  BootReport report = BootPlatform(platform, SearchOptions(plain));
+  if (!report.error.empty()) {
+    std::fprintf(stderr, "boot_bench: %s: %s\n", platform.name.c_str(), report.error.c_str());
+    std::exit(1);
+  }
+  return report.configReads;
+}
+
+// Two hot-plug downstream ports on buses 254 and 255 whose secondary buses are
+// each other's bus, as a plugged device can present them, on an empty board;
+// the reads of one request for the first. No enumerator reaches them, so the
+// request is made by hand after the boot.
+uint64_t LoopRequestReads(bool plain) {
+  PlatformSpec platform;
+  platform.name = "two-port loop";
+  BootOptions options = SearchOptions(plain);
+  options.beforeEntry = [plain](std::string*) {
+    UsePlainBridgeSearch(plain);
+    PciFunctionRegisters port = PciToPciBridge();
+    port.pciExpress = true;
+    port.portType = pci::kPortTypeDownstream;
+    port.slotImplemented = true;
+    port.slotCapabilities = pci::kSlotHotPlugCapable;
+    LayPciFunction(0, 254, 0, 0, port);
+    SetBridgeBusNumbers(0, 254, 0, 0, 254, 255, 255);
+    LayPciFunction(0, 255, 0, 0, port);
+    SetBridgeBusNumbers(0, 255, 0, 0, 255, 254, 254);
+    return true;
+  };
+  BootPlatform(platform, options);
+  auto* protocol = static_cast<EFI_PCI_HOT_PLUG_INIT_PROTOCOL*>(
+      Firmware().FindInstalledProtocol(EFI_PCI_HOT_PLUG_INIT_PROTOCOL_GUID));
+  // PciRoot(0x0)/Pci(0x0,0x0), as the enumerator would name the port.
+  std::vector<uint8_t> path = {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41, 0x03, 0x0A, 0x00, 0x00, 0x00,
+                               0x00, 0x01, 0x01, 0x06, 0x00, 0x00, 0x00, 0x7F, 0xFF, 0x04, 0x00};
+  EFI_HPC_STATE state = 0;
+  VOID* padding = nullptr;
+  EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciBus;
+  const uint64_t before = Hardware().ReadCount();
+  protocol->GetResourcePadding(protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()),
+                               MakeHpcAddressKey(0, 254, 0, 0), &state, &padding, &attributes);
+  const uint64_t reads = Hardware().ReadCount() - before;
+  Firmware().SystemTable()->BootServices->FreePool(padding);
+  return reads;
+}
+
+struct NamedPlatform {
+  std::string name;
+  PlatformSpec platform;
+};
+
+std::vector<NamedPlatform> ExampleBoards() {
+  std::vector<NamedPlatform> boards = {{"built-in default board", DefaultPlatform()}};
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(HPCPAD_SOURCE_DIR) + "/examples")) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    NamedPlatform board = {"examples/" + file.filename().string(), {}};
+    std::string error;
+    if (!LoadPlatformFile(file.string(), &board.platform, &error)) {
+      std::fprintf(stderr, "boot_bench: %s\n", error.c_str());
+      std::exit(1);
+    }
+    boards.push_back(std::move(board));
+  }
+  boards.push_back({"large board (231 requests)", LargePlatform()});
+  return boards;
+}
+
+void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
+  std::printf("%-34s %12llu %12llu %9.1f%%\n", name.c_str(), static_cast<unsigned long long>(plain),
+              static_cast<unsigned long long>(memo), plain == 0 ? 100.0 : 100.0 * memo / plain);
+}
+
+// Configuration reads with the plain search and with the memo, side by side.
+void PrintReadsWithAndWithoutMemo() {
+  std::printf("%-34s %12s %12s %10s\n", "configuration reads", "plain", "memo", "memo/plain");
+  for (const NamedPlatform& board : ExampleBoards()) {
+    PrintRow(board.name, BootReads(board.platform, true), BootReads(board.platform, false));
+  }
+  PrintRow("two-port loop, one request", LoopRequestReads(true), LoopRequestReads(false));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  PrintReadsWithAndWithoutMemo();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

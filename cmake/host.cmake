@@ -103,6 +103,7 @@ if(benchmark_FOUND)
     get_filename_component(name ${bench_source} NAME_WE)
     add_executable(${name} ${bench_source})
     target_link_libraries(${name} PRIVATE hpcpad_tool benchmark::benchmark)
+    target_compile_definitions(${name} PRIVATE HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
 endif()
 
