@@ -1,8 +1,7 @@
 #include "topology/bridge_search.h"
 
-#include "topology/bridge_probe.h"
+#include "include/pci_registers.h"
 #include "topology/bridge_search_memo.h"
-#include "topology/config_access.h"
 #include "topology/topology_state.h"
 
 namespace {
@@ -12,29 +11,8 @@ namespace {
 // one is a cycle in the bus numbering.
 constexpr UINT32 kMaxUpstreamPortsPassed = pci::kBusesPerRootBridge - 1;
 
-// One pass over every bus of the root bridge, reading every function it meets
-// afresh. The secondary bus is compared before the port type is looked up:
-// the answer is the same, and the bridges that lead elsewhere (nearly all of
-// them) cost one read instead of a capability walk.
-BridgeMatch ScanForBridgeAbove(RootBridge rootBridge, UINT8 targetBus) {
-  BridgeMatch match = {false, false, NoBridgeKey};
-  for (UINT32 bus = 0; bus < pci::kBusesPerRootBridge && !match.found; ++bus) {
-    UINT8 busNumber = static_cast<UINT8>(bus);
-    ForEachBridgeOnBus(rootBridge, busNumber,
-                       [&](UINT8 device, UINT8 function, ConfigAddress address) {
-                         if (ReadConfig8(address, pci::kSecondaryBus) != targetBus) return false;
-                         PortKind kind = ReadPortKind(rootBridge, busNumber, device, function);
-                         if (kind == PortKind::Endpoint) return false;
-                         match = {true, kind == PortKind::UpstreamPort,
-                                  MakeHpcAddressKey(rootBridge, busNumber, device, function)};
-                         return true;
-                       });
-  }
-  return match;
-}
-
 BridgeMatch FindBridgeAbove(RootBridge rootBridge, UINT8 targetBus) {
-  if (gTopology.PlainBridgeSearch) return ScanForBridgeAbove(rootBridge, targetBus);
+  if (gTopology.PlainBridgePass != nullptr) return gTopology.PlainBridgePass(rootBridge, targetBus);
   return FindBridgeAboveThroughMemo(rootBridge, targetBus);
 }
 
@@ -57,5 +35,3 @@ HpcAddressKey FindUpstreamBridge(RootBridge rootBridge, UINT8 targetBus) {
   }
   return NoBridgeKey;
 }
-
-void UsePlainBridgeSearch(bool plain) { gTopology.PlainBridgeSearch = plain; }

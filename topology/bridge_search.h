@@ -19,11 +19,3 @@ inline constexpr HpcAddressKey NoBridgeKey = MakeHpcAddressKey(0, 0, 255, 0);
 // the memo first, and configuration space must not change until it is reset
 // again.
 HpcAddressKey FindUpstreamBridge(RootBridge rootBridge, UINT8 targetBus);
-
-// Exported only for tests and the boot benchmark, which hold the memo up
-// against the search without it: true makes every pass of the search read
-// every function it meets afresh and the division's climb search at every one
-// of its levels, as they did before the memo; false (the load-time setting,
-// the only one the driver uses) restores the memo. Answers are the same
-// either way.
-void UsePlainBridgeSearch(bool plain);

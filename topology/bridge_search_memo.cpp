@@ -18,14 +18,6 @@ constexpr UINT8 kUpstreamPort = 3;
 constexpr UINT32 kPositionBusShift = 8;
 constexpr UINT32 kPositionDeviceShift = 3;
 
-UINT8 PositionBus(UINT32 position) { return static_cast<UINT8>(position >> kPositionBusShift); }
-UINT8 PositionDevice(UINT32 position) {
-  return static_cast<UINT8>((position >> kPositionDeviceShift) % pci::kDevicesPerBus);
-}
-UINT8 PositionFunction(UINT32 position) {
-  return static_cast<UINT8>(position % pci::kFunctionsPerDevice);
-}
-
 void Forget(BridgeSearchMemo& memo, RootBridge rootBridge) {
   memo.RootBridge = rootBridge;
   memo.ScannedFunctions = 0;
@@ -34,62 +26,45 @@ void Forget(BridgeSearchMemo& memo, RootBridge rootBridge) {
   ZeroBytes(memo.Passes, sizeof(memo.Passes));
 }
 
-// Probes the function at the scan's end and records it. Returns true when it
-// is a PCI-to-PCI bridge, with its position; its Secondary Bus Number is then
-// recorded too.
-bool ScanNextFunction(BridgeSearchMemo& memo, UINT32& position) {
-  position = memo.ScannedFunctions;
+// Probes the function at the scan's end and records whether it is a
+// PCI-to-PCI bridge and, for a bridge, its Secondary Bus Number. The scan
+// moves past it, or past its whole device when function 0 does not answer.
+void ScanNextFunction(BridgeSearchMemo& memo, UINT8 bus, UINT8 device, UINT8 function) {
+  UINT32 position = memo.ScannedFunctions;
   UINT32 slot = position / pci::kFunctionsPerDevice;
-  UINT8 function = PositionFunction(position);
-  ConfigAddress address = FunctionConfigAddress(memo.RootBridge, PositionBus(position),
-                                                PositionDevice(position), function);
+  ConfigAddress address = FunctionConfigAddress(memo.RootBridge, bus, device, function);
   FunctionProbe probe = ProbeFunction(address);
+  memo.ScannedFunctions = position + 1;
   if (function == 0) {
     // What an earlier request left for this device goes.
     memo.BridgeFunctions[slot] = 0;
-    if (probe == FunctionProbe::Absent) {
+    if (probe == FunctionProbe::Absent)
       memo.ScannedFunctions = (slot + 1) * pci::kFunctionsPerDevice;
-      return false;
-    }
   }
-  memo.ScannedFunctions = position + 1;
-  if (probe != FunctionProbe::Bridge) return false;
+  if (probe != FunctionProbe::Bridge) return;
   memo.BridgeFunctions[slot] = static_cast<UINT8>(memo.BridgeFunctions[slot] | (1u << function));
   memo.SecondaryBus[position] = ReadConfig8(address, pci::kSecondaryBus);
-  return true;
 }
 
-// Whether the bridge at position is the answer for its secondary bus: any
-// kind but a PCI Express endpoint. Reads its port type; the caller asks only
-// when its secondary bus is the target, once per target and request.
-bool Answers(const BridgeSearchMemo& memo, UINT32 position, RememberedPass& pass) {
-  PortKind kind = ReadPortKind(memo.RootBridge, PositionBus(position), PositionDevice(position),
-                               PositionFunction(position));
-  if (kind == PortKind::Endpoint) return false;
-  pass = {kind == PortKind::UpstreamPort ? kUpstreamPort : kBridge, PositionBus(position),
-          static_cast<UINT8>(position)};
-  return true;
-}
-
+// A pass in scan order over every function: those already scanned from the
+// memo, the rest scanned as they are reached. A device skipped whole, or a
+// function that is no bridge, has its bit clear. The port type is read only
+// of a bridge whose secondary bus is the target: once per request, since
+// each target's pass runs once.
 RememberedPass Pass(BridgeSearchMemo& memo, UINT8 targetBus) {
-  RememberedPass pass = {kNoBridge, 0, 0};
-  // The bridges already scanned, in scan order. The slot the scan stopped in
-  // was cleared when its function 0 was probed.
-  UINT32 slots = (memo.ScannedFunctions + pci::kFunctionsPerDevice - 1) / pci::kFunctionsPerDevice;
-  for (UINT32 slot = 0; slot < slots; ++slot) {
-    UINT8 bridges = memo.BridgeFunctions[slot];
-    for (UINT32 function = 0; bridges != 0; ++function, bridges >>= 1) {
-      UINT32 position = slot * pci::kFunctionsPerDevice + function;
-      if ((bridges & 1) == 0 || memo.SecondaryBus[position] != targetBus) continue;
-      if (Answers(memo, position, pass)) return pass;
-    }
+  for (UINT32 position = 0; position < kFunctionsPerRootBridge; ++position) {
+    UINT8 bus = static_cast<UINT8>(position >> kPositionBusShift);
+    UINT8 device = static_cast<UINT8>((position >> kPositionDeviceShift) % pci::kDevicesPerBus);
+    UINT8 function = static_cast<UINT8>(position % pci::kFunctionsPerDevice);
+    if (position == memo.ScannedFunctions) ScanNextFunction(memo, bus, device, function);
+    UINT8 bridges = memo.BridgeFunctions[position / pci::kFunctionsPerDevice];
+    if (((bridges >> function) & 1) == 0 || memo.SecondaryBus[position] != targetBus) continue;
+    PortKind kind = ReadPortKind(memo.RootBridge, bus, device, function);
+    if (kind == PortKind::Endpoint) continue;
+    return {kind == PortKind::UpstreamPort ? kUpstreamPort : kBridge, bus,
+            static_cast<UINT8>(position)};
   }
-  UINT32 position = 0;
-  while (memo.ScannedFunctions < kFunctionsPerRootBridge) {
-    if (!ScanNextFunction(memo, position) || memo.SecondaryBus[position] != targetBus) continue;
-    if (Answers(memo, position, pass)) return pass;
-  }
-  return pass;
+  return {kNoBridge, 0, 0};
 }
 
 }  // namespace

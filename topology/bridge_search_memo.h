@@ -29,6 +29,9 @@ struct BridgeMatch {
   HpcAddressKey key;  // NoBridgeKey when nothing was found
 };
 
+// One pass of the search for a target bus, with or without the memo.
+using BridgePass = BridgeMatch (*)(RootBridge rootBridge, UINT8 targetBus);
+
 // The pass of one target bus, once it has run in this request.
 struct RememberedPass {
   UINT8 Outcome;  // 0 while the pass has not run

@@ -123,7 +123,7 @@ bool OnSameBus(HpcAddressKey a, HpcAddressKey b) {
 // the same ports, lookups and descent, but without a scan per level.
 HpcAddressKey PortAboveLastLevel(const AncestorChain& chain, UINT32 levels) {
   HpcAddressKey port = chain[levels - 1].Key;
-  if (!gTopology.PlainBridgeSearch) {
+  if (gTopology.PlainBridgePass == nullptr) {
     for (UINT32 level = 0; level + 1 < levels; ++level) {
       if (OnSameBus(chain[level].Key, port)) return chain[level + 1].Key;
     }

@@ -17,8 +17,10 @@ struct TopologyState {
   UINT32 CarriedBusRemainder;
   // What the bridge search read in the current padding request.
   BridgeSearchMemo BridgeSearch;
-  // Set only by tests and the benchmark (UsePlainBridgeSearch).
-  bool PlainBridgeSearch;
+  // The pass of the search without the memo, when tests or the benchmark
+  // have asked for it (UsePlainBridgeSearch); null, the memo, at load and
+  // in the driver.
+  BridgePass PlainBridgePass;
 };
 
 extern TopologyState gTopology;

@@ -6,6 +6,7 @@
 
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
+#include "topology/plain_bridge_search.h"
 #include "topology/bridge_search_memo.h"
 #include "topology/topology_state.h"
 
