@@ -14,7 +14,9 @@ using ConfigAddress = UINT64;
 ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function);
 
 // The address of offset 0 of the function a key names; its register field is
-// not used.
+// not used. Exported only for tests, which pin down how a key's fields map
+// onto an address; the driver forms every address from a bus, device and
+// function (FunctionConfigAddress).
 ConfigAddress KeyConfigAddress(HpcAddressKey key);
 
 // One load of exactly the width named, at offset within the function.

@@ -23,7 +23,10 @@ void DividePaddingBehindSwitch(HpcAddressKey key, PaddingAnswerLookup lookupAnsw
 // to the nearest port above with an answer (at most 384 levels) and divides
 // level by level back down to the port. Overwrites the four values with the
 // port's share; leaves them untouched when the port's own level fails (it
-// lies on bus 0, or its bus has no census entry). Used by
-// DividePaddingBehindSwitch; declared here so its levels can be checked alone.
+// lies on bus 0, or its bus has no census entry). A climb that meets a bus it
+// has climbed through takes the rest of its levels from the ports it has
+// recorded, as searching again would find them. Exported only for tests, so
+// that the descent's levels can be checked without the port's own division
+// around them; the driver reaches it through DividePaddingBehindSwitch.
 void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer, UINT8& busCount,
                             UINT16& memSizeMb, UINT16& pmemSizeMb, UINT8& ioSizeKb);
