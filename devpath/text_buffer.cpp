@@ -13,9 +13,11 @@ constexpr UINTN kLongestPiece = kMaximumTextLength / 2 - 1;
 
 // Makes room for n more characters and a terminator. Returns false, with the
 // buffer unchanged, when the pool cannot give the larger buffer.
+// The piece bound comes first: a count saturated at its largest value would
+// wrap the room check below and pass it.
 bool MakeRoom(TextBuffer* buffer, UINTN n) {
-  if ((buffer->TextLength + n + 1) * sizeof(CHAR16) <= buffer->BufferBytes) return true;
   if (n > kLongestPiece) return false;
+  if ((buffer->TextLength + n + 1) * sizeof(CHAR16) <= buffer->BufferBytes) return true;
   // Room for about twice the new text beyond what is already there, so a run
   // of small appends grows the buffer only now and then.
   UINTN grownBytes = (buffer->TextLength + 2 * (n + 1)) * sizeof(CHAR16);

@@ -217,6 +217,12 @@ void StatusCodeText(CHAR8 (&scratch)[kScratchSize], EFI_STATUS status) {
   }
 }
 
+// number * 10 + digit, or the largest value when that does not fit.
+inline UINTN SaturatingDecimalStep(UINTN number, UINTN digit) {
+  constexpr UINTN kLargest = ~static_cast<UINTN>(0);
+  return number > (kLargest - digit) / 10 ? kLargest : number * 10 + digit;
+}
+
 // Reads the flags, width and precision of a conversion starting at index
 // (just past the '%') into conversion; returns the index of the type
 // character (or of the format's terminator).
@@ -270,7 +276,7 @@ UINTN ReadConversionFlags(FormatView format, UINTN index, Conversion& conversion
       case u'9': {
         UINTN number = 0;
         for (CHAR16 digit = c; digit >= u'0' && digit <= u'9'; digit = format.At(++index)) {
-          number = number * 10 + (digit - u'0');
+          number = SaturatingDecimalStep(number, digit - u'0');
         }
         --index;  // the loop's ++index moves to the character after the number
         if (conversion.Flags & kPrecisionGiven) {
@@ -418,10 +424,12 @@ UINTN FormatWithArguments(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOI
   const bool countOnly = (flags & kCountOnly) != 0;
   const bool wideFormat = (flags & kWideFormat) != 0;
   if (BufferSize > 0 && !countOnly && Buffer == nullptr) return 0;
-  if ((BufferSize > 0 || countOnly) && Format == nullptr) return 0;
+  if (Format == nullptr) return 0;
   if (BufferSize > kMaximumTextLength) return 0;
-  const UINTN formatLength = wideFormat ? WideLengthCapped(static_cast<const CHAR16*>(Format))
-                                        : NarrowLengthCapped(static_cast<const CHAR8*>(Format));
+  const UINT8* formatBytes = static_cast<const UINT8*>(Format);
+  const UINTN formatLength =
+      wideFormat ? TextLengthUpTo(WideTextView{formatBytes}, kMaximumTextLength + 1)
+                 : TextLengthUpTo(NarrowTextView{formatBytes}, kMaximumTextLength + 1);
   if (formatLength > kMaximumTextLength) return 0;
   if (!countOnly && BufferSize == 0) return 0;
 
