@@ -26,7 +26,7 @@ void BbsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
   const UINTN room = length > kBbsDescription ? length - kBbsDescription : 0;
   const UINT8* start = reinterpret_cast<const UINT8*>(node) + kBbsDescription;
-  const UINTN descriptionCharacters = TextLengthUpTo(NarrowTextView{start}, room);
+  const UINTN descriptionCharacters = TextLengthUpTo(NarrowText(start), room);
   const CHAR8* description =
       descriptionCharacters == 0 ? "" : reinterpret_cast<const CHAR8*>(start);
 

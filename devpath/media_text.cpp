@@ -62,7 +62,7 @@ void FilePathText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
   const UINTN room = length > kFilePathName ? (length - kFilePathName) / 2 : 0;
   const UINT8* name = NodeBytes(node) + kFilePathName;
-  const UINTN characters = TextLengthUpTo(WideTextView{name}, room);
+  const UINTN characters = TextLengthUpTo(WideText(name), room);
   AppendText(buffer, u"%.*s", characters,
              characters == 0 ? u"" : reinterpret_cast<const CHAR16*>(name));
 }

@@ -78,7 +78,7 @@ void BluetoothText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 // Its exact length is the precision: the engine pads a shorter text.
 void WifiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT8* ssid = reinterpret_cast<const UINT8*>(node) + kWifiSsid;
-  AppendText(buffer, u"Wi-Fi(%.*a)", TextLengthUpTo(NarrowTextView{ssid}, kWifiSsidBytes),
+  AppendText(buffer, u"Wi-Fi(%.*a)", TextLengthUpTo(NarrowText(ssid), kWifiSsidBytes),
              reinterpret_cast<const CHAR8*>(ssid));
 }
 

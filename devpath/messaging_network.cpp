@@ -63,7 +63,7 @@ BoundedNarrowText NarrowTextToNodeEnd(const EFI_DEVICE_PATH_PROTOCOL* node, UINT
   const UINTN length = DevicePathNodeLength(node);
   if (length <= offset) return {0, ""};
   const UINT8* start = NodeBytes(node) + offset;
-  return {TextLengthUpTo(NarrowTextView{start}, length - offset),
+  return {TextLengthUpTo(NarrowText(start), length - offset),
           reinterpret_cast<const CHAR8*>(start)};
 }
 

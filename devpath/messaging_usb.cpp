@@ -75,7 +75,7 @@ void UsbWwidText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINTN length = DevicePathNodeLength(node);
   const UINTN serialRoom = length > kWwidSerial ? (length - kWwidSerial) / 2 : 0;
   const UINT8* serial = reinterpret_cast<const UINT8*>(node) + kWwidSerial;
-  const UINTN serialCharacters = TextLengthUpTo(WideTextView{serial}, serialRoom);
+  const UINTN serialCharacters = TextLengthUpTo(WideText(serial), serialRoom);
   AppendText(buffer, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", ReadUint16(node, kWwidVendor),
              ReadUint16(node, kWwidProduct), ReadUint16(node, kWwidInterface), serialCharacters,
              serialCharacters == 0 ? u"" : reinterpret_cast<const CHAR16*>(serial));

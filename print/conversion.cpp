@@ -1,0 +1,72 @@
+#include "print/conversion.h"
+
+namespace print_engine {
+namespace {
+
+constexpr UINTN kLargestNumber = ~static_cast<UINTN>(0);
+
+UINTN SaturatingDecimalStep(UINTN number, UINTN digit) {
+  return number > (kLargestNumber - digit) / 10 ? kLargestNumber : number * 10 + digit;
+}
+
+bool IsDigit(CHAR16 c) { return c >= u'0' && c <= u'9'; }
+
+// Stores a width or precision, whichever the conversion is at.
+void SetWidthOrPrecision(Conversion& conversion, UINTN value) {
+  if (conversion.Flags & kPrecisionGiven) {
+    conversion.Precision = value;
+  } else {
+    conversion.Width = value;
+    conversion.Flags |= kWidthGiven;
+  }
+}
+
+}  // namespace
+
+UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
+                     ArgumentReader& arguments) {
+  for (;; ++index) {
+    const CHAR16 c = format.At(index);
+    // Every flag character sorts below the letters, except 'l' and 'L': most
+    // conversions end here at once.
+    if (c > u'9' && c != u'l' && c != u'L') return index;
+    switch (c) {
+      case u'-':
+        conversion.Flags |= kLeftAlign;
+        break;
+      case u'+':
+        conversion.Flags |= kPlusSign;
+        break;
+      case u' ':
+        conversion.Flags |= kBlankSign;
+        break;
+      case u',':
+        conversion.Flags |= kThousands;
+        break;
+      case u'l':
+      case u'L':
+        conversion.Flags |= kLongArgument;
+        break;
+      case u'.':
+        conversion.Flags |= kPrecisionGiven;
+        break;
+      case u'*':
+        SetWidthOrPrecision(conversion, arguments.Next());
+        break;
+      default: {
+        if (!IsDigit(c)) return index;
+        // A leading 0 of the width asks for zero fill; in a precision it is a digit.
+        if (c == u'0' && !(conversion.Flags & kPrecisionGiven)) conversion.Flags |= kZeroFill;
+        UINTN number = 0;
+        for (; IsDigit(format.At(index)); ++index) {
+          number = SaturatingDecimalStep(number, format.At(index) - u'0');
+        }
+        --index;  // the loop's ++index moves to the character after the number
+        SetWidthOrPrecision(conversion, number);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace print_engine
