@@ -1,5 +1,6 @@
 // Texts of the ACPI nodes: plain, expanded and _ADR.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 
 namespace {
@@ -8,10 +9,15 @@ constexpr UINTN kHidOffset = 4;       // UINT32, plain and expanded
 constexpr UINTN kUidOffset = 8;       // UINT32, plain and expanded
 constexpr UINTN kCidOffset = 12;      // UINT32, expanded only
 constexpr UINTN kStringsOffset = 16;  // expanded: HIDSTR, UIDSTR, CIDSTR back to back
+static_assert(kAcpiMinimumLength == kUidOffset + sizeof(UINT32));
+static_assert(kAcpiExtendedMinimumLength == kCidOffset + sizeof(UINT32));
+static_assert(kAcpiExtendedMinimumLength == kStringsOffset);
 
 constexpr UINTN kFirstAdrOffset = 4;  // UINT32
 constexpr UINTN kMoreAdrOffset = 8;   // further UINT32 values to the node's end
 constexpr UINTN kAdrBytes = 4;
+static_assert(kAcpiAdrMinimumLength == kFirstAdrOffset + kAdrBytes);
+static_assert(kAcpiAdrMinimumLength == kMoreAdrOffset);
 
 // A compressed id whose low half is this vendor is a "PNP" id; its high half
 // is the product number.
@@ -56,51 +62,39 @@ EisaId EisaIdText(UINT32 id) {
   return result;
 }
 
-// One of the expanded node's 8-bit strings, as far as it lies inside the
-// node: a string without its terminator stops at the node's end. Text always
-// points at readable memory, and Length is what a "%.*a" may take of it.
-struct NodeString {
-  const CHAR8* Text;
-  UINTN Length;
-  bool IsEmpty() const { return Length == 0; }
-};
-
+// The expanded node's three 8-bit strings, each as far as it lies inside the
+// node: a string without its terminator stops at the node's end.
 struct ExpandedStrings {
-  NodeString Hid;
-  NodeString Uid;
-  NodeString Cid;
+  NodeText Hid;
+  NodeText Uid;
+  NodeText Cid;
 };
-
-const CHAR8 kNoString[] = "";
 
 // Reads the string at *offset and moves *offset past its terminator, or to
 // the node's end when there is none.
-NodeString NextNodeString(const UINT8* node, UINTN nodeLength, UINTN* offset) {
-  UINTN start = *offset;
-  UINTN end = start;
-  while (end < nodeLength && node[end] != 0) ++end;
-  *offset = end < nodeLength ? end + 1 : nodeLength;
-  if (end == start) return {kNoString, 0};
-  return {reinterpret_cast<const CHAR8*>(node + start), end - start};
+NodeText NextNodeString(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN* offset) {
+  const NodeText text = NarrowTextInNode(node, *offset);
+  const UINTN end = *offset + text.Characters;
+  const UINTN length = DevicePathNodeLength(node);
+  *offset = end < length ? end + 1 : length;
+  return text;
 }
 
 ExpandedStrings ReadExpandedStrings(const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
-  UINTN length = DevicePathNodeLength(node);
   UINTN offset = kStringsOffset;
   ExpandedStrings strings;
-  strings.Hid = NextNodeString(bytes, length, &offset);
-  strings.Uid = NextNodeString(bytes, length, &offset);
-  strings.Cid = NextNodeString(bytes, length, &offset);
+  strings.Hid = NextNodeString(node, &offset);
+  strings.Uid = NextNodeString(node, &offset);
+  strings.Cid = NextNodeString(node, &offset);
   return strings;
 }
 
 // Root bridges are named by UID, or by UIDSTR when UID is 0.
-void RootBridgeText(TextBuffer* buffer, const CHAR16* name, UINT32 uid, const NodeString& uidStr) {
+void RootBridgeText(TextBuffer* buffer, const CHAR16* name, UINT32 uid, const NodeText& uidStr) {
   if (uid != 0) {
     AppendText(buffer, u"%s(0x%x)", name, uid);
   } else {
-    AppendText(buffer, u"%s(%.*a)", name, uidStr.Length, uidStr.Text);
+    AppendText(buffer, u"%s(%.*a)", name, uidStr.Characters, uidStr.Text);
   }
 }
 
@@ -144,28 +138,29 @@ void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) 
 
   EisaId hidText = EisaIdText(hid);
   EisaId cidText = EisaIdText(cid);
-  if (strings.Hid.IsEmpty() && strings.Cid.IsEmpty() && !strings.Uid.IsEmpty()) {
+  if (strings.Hid.Characters == 0 && strings.Cid.Characters == 0 && strings.Uid.Characters != 0) {
     if (cid == 0) {
-      AppendText(buffer, u"AcpiExp(%s,0,%.*a)", hidText.Text, strings.Uid.Length, strings.Uid.Text);
+      AppendText(buffer, u"AcpiExp(%s,0,%.*a)", hidText.Text, strings.Uid.Characters,
+                 strings.Uid.Text);
     } else {
-      AppendText(buffer, u"AcpiExp(%s,%s,%.*a)", hidText.Text, cidText.Text, strings.Uid.Length,
+      AppendText(buffer, u"AcpiExp(%s,%s,%.*a)", hidText.Text, cidText.Text, strings.Uid.Characters,
                  strings.Uid.Text);
     }
     return;
   }
 
   if (hid == 0) {
-    AppendText(buffer, u"AcpiEx(%.*a,", strings.Hid.Length, strings.Hid.Text);
+    AppendText(buffer, u"AcpiEx(%.*a,", strings.Hid.Characters, strings.Hid.Text);
   } else {
     AppendText(buffer, u"AcpiEx(%s,", hidText.Text);
   }
   if (cid == 0) {
-    AppendText(buffer, u"%.*a,", strings.Cid.Length, strings.Cid.Text);
+    AppendText(buffer, u"%.*a,", strings.Cid.Characters, strings.Cid.Text);
   } else {
     AppendText(buffer, u"%s,", cidText.Text);
   }
   if (uid == 0) {
-    AppendText(buffer, u"%.*a)", strings.Uid.Length, strings.Uid.Text);
+    AppendText(buffer, u"%.*a)", strings.Uid.Characters, strings.Uid.Text);
   } else {
     AppendText(buffer, u"0x%x)", uid);
   }

@@ -6,17 +6,22 @@ namespace {
 
 constexpr UINTN kPciFunctionOffset = 4;  // UINT8
 constexpr UINTN kPciDeviceOffset = 5;    // UINT8
+static_assert(kPciMinimumLength == kPciDeviceOffset + sizeof(UINT8));
 
 constexpr UINTN kPcCardFunctionOffset = 4;  // UINT8
+static_assert(kPcCardMinimumLength == kPcCardFunctionOffset + sizeof(UINT8));
 
 constexpr UINTN kMemoryTypeOffset = 4;             // UINT32
 constexpr UINTN kMemoryStartingAddressOffset = 8;  // UINT64
 constexpr UINTN kMemoryEndingAddressOffset = 16;   // UINT64
+static_assert(kMemoryMappedMinimumLength == kMemoryEndingAddressOffset + sizeof(UINT64));
 
 constexpr UINTN kControllerNumberOffset = 4;  // UINT32
+static_assert(kControllerMinimumLength == kControllerNumberOffset + sizeof(UINT32));
 
 constexpr UINTN kBmcInterfaceTypeOffset = 4;  // UINT8
 constexpr UINTN kBmcBaseAddressOffset = 5;    // UINT64, unaligned
+static_assert(kBmcMinimumLength == kBmcBaseAddressOffset + sizeof(UINT64));
 
 }  // namespace
 

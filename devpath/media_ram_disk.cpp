@@ -11,6 +11,7 @@ constexpr UINTN kRamDiskStartingAddress = 4;  // 2 x UINT32
 constexpr UINTN kRamDiskEndingAddress = 12;   // 2 x UINT32
 constexpr UINTN kRamDiskTypeGuid = 20;        // 16 bytes
 constexpr UINTN kRamDiskInstance = 36;        // UINT16
+static_assert(kRamDiskMinimumLength == kRamDiskInstance + sizeof(UINT16));
 
 constexpr EFI_GUID EFI_VIRTUAL_DISK_GUID = {
     0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}};
@@ -36,8 +37,6 @@ constexpr RamDiskType kRamDiskTypes[] = {
 
 }  // namespace
 
-// VirtualDisk, VirtualCD, PersistentVirtualDisk or PersistentVirtualCD with
-// (start,end,instance); RamDisk(start,end,instance,type GUID) for other types.
 void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT64 start = ReadUint64(node, kRamDiskStartingAddress);
   const UINT64 end = ReadUint64(node, kRamDiskEndingAddress);

@@ -1,24 +1,28 @@
 // Texts of the USB messaging nodes: the port node, the WWID node with its
 // serial number, and the class node with its named device classes.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
-#include "print/text_view.h"
 
 namespace {
 
 constexpr UINTN kUsbParentPort = 4;  // UINT8
 constexpr UINTN kUsbInterface = 5;   // UINT8
+static_assert(kUsbMinimumLength == kUsbInterface + sizeof(UINT8));
 
 constexpr UINTN kWwidInterface = 4;  // UINT16
 constexpr UINTN kWwidVendor = 6;     // UINT16
 constexpr UINTN kWwidProduct = 8;    // UINT16
 constexpr UINTN kWwidSerial = 10;    // 16-bit characters to the end of the node
+static_assert(kUsbWwidMinimumLength == kWwidProduct + sizeof(UINT16));
+static_assert(kUsbWwidMinimumLength == kWwidSerial);
 
 constexpr UINTN kClassVendor = 4;     // UINT16
 constexpr UINTN kClassProduct = 6;    // UINT16
 constexpr UINTN kClassClass = 8;      // UINT8
 constexpr UINTN kClassSubclass = 9;   // UINT8
 constexpr UINTN kClassProtocol = 10;  // UINT8
+static_assert(kUsbClassMinimumLength == kClassProtocol + sizeof(UINT8));
 
 struct UsbClassName {
   UINT8 DeviceClass;
@@ -61,24 +65,18 @@ const CHAR16* ApplicationSpecificNameOf(UINT8 deviceClass, UINT8 subclass) {
 
 }  // namespace
 
-// USB(parent port,interface).
 void UsbText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   AppendText(buffer, u"USB(0x%x,0x%x)", ReadUint8(node, kUsbParentPort),
              ReadUint8(node, kUsbInterface));
 }
 
-// UsbWwid(vendor,product,interface,"serial"). The serial number runs to the
-// first zero character or to the end of the node, whichever comes first; that
-// exact length is the precision, as the engine pads a shorter text. The
-// engine reads 16-bit text byte by byte, so the serial needs no alignment.
+// The serial number runs to the first zero character or to the end of the
+// node, whichever comes first.
 void UsbWwidText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const UINTN length = DevicePathNodeLength(node);
-  const UINTN serialRoom = length > kWwidSerial ? (length - kWwidSerial) / 2 : 0;
-  const UINT8* serial = reinterpret_cast<const UINT8*>(node) + kWwidSerial;
-  const UINTN serialCharacters = TextLengthUpTo(WideText(serial), serialRoom);
+  const NodeText serial = WideTextInNode(node, kWwidSerial);
   AppendText(buffer, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", ReadUint16(node, kWwidVendor),
-             ReadUint16(node, kWwidProduct), ReadUint16(node, kWwidInterface), serialCharacters,
-             serialCharacters == 0 ? u"" : reinterpret_cast<const CHAR16*>(serial));
+             ReadUint16(node, kWwidProduct), ReadUint16(node, kWwidInterface), serial.Characters,
+             serial.Text);
 }
 
 // A listed class by name, an application-specific subclass by name, any

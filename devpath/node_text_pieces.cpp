@@ -1,6 +1,7 @@
 #include "devpath/node_text_pieces.h"
 
 #include "include/byte_access.h"
+#include "print/text_view.h"
 
 namespace {
 
@@ -14,7 +15,29 @@ constexpr UINT16 kTopologyExternalBit = 0x20;
 constexpr UINT16 kTopologyExpandedBit = 0x40;
 constexpr unsigned kTopologyBayShift = 8;
 
+const CHAR16 kEmptyText[] = u"";
+
+// Room from offset to the node's end, in bytes, no more than fieldBytes.
+UINTN FieldRoom(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset, UINTN fieldBytes) {
+  const UINTN length = DevicePathNodeLength(node);
+  const UINTN room = length > offset ? length - offset : 0;
+  return room < fieldBytes ? room : fieldBytes;
+}
+
+NodeText TextInNode(TextView text, UINTN room) {
+  const UINTN characters = TextLengthUpTo(text, room);
+  return {characters, characters == 0 ? kEmptyText : static_cast<const VOID*>(text.Bytes)};
+}
+
 }  // namespace
+
+NodeText NarrowTextInNode(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset, UINTN fieldBytes) {
+  return TextInNode(NarrowText(NodeBytes(node) + offset), FieldRoom(node, offset, fieldBytes));
+}
+
+NodeText WideTextInNode(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
+  return TextInNode(WideText(NodeBytes(node) + offset), FieldRoom(node, offset, kToNodeEnd) / 2);
+}
 
 void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
                     UINTN count) {

@@ -8,11 +8,14 @@ namespace {
 
 constexpr UINTN kVendorGuidOffset = 4;   // EFI_GUID
 constexpr UINTN kVendorDataOffset = 20;  // vendor data to the node's end
+static_assert(kVendorMinimumLength == kVendorGuidOffset + sizeof(EFI_GUID));
+static_assert(kVendorMinimumLength == kVendorDataOffset);
 
 // UART flow control: the map's low two bits choose the text.
 constexpr UINTN kFlowControlMapOffset = 20;  // UINT32
 constexpr UINT16 kFlowControlNodeLength = 24;
 constexpr UINT32 kFlowControlMask = 0x3;
+static_assert(kFlowControlNodeLength == kFlowControlMapOffset + sizeof(UINT32));
 
 // SAS, as a vendor-defined messaging node.
 constexpr UINTN kSasReservedOffset = 20;            // UINT32
@@ -21,6 +24,7 @@ constexpr UINTN kSasLunOffset = 32;                 // UINT64
 constexpr UINTN kSasDeviceTopologyOffset = 40;      // UINT16
 constexpr UINTN kSasRelativeTargetPortOffset = 42;  // UINT16
 constexpr UINT16 kSasNodeLength = 44;
+static_assert(kSasNodeLength == kSasRelativeTargetPortOffset + sizeof(UINT16));
 
 using ShortcutText = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 
