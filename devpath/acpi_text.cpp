@@ -30,13 +30,13 @@ constexpr UINT32 kPcieRootProduct = 0x0A08;
 
 struct PnpTemplate {
   UINT32 Product;
-  const CHAR16* Format;  // UID is the only placeholder
+  const CHAR8* Format;  // UID is the only placeholder
 };
 
 constexpr PnpTemplate kPnpTemplates[] = {
-    {kPciRootProduct, u"PciRoot(0x%x)"}, {kPcieRootProduct, u"PcieRoot(0x%x)"},
-    {0x0604, u"Floppy(0x%x)"},           {0x0301, u"Keyboard(0x%x)"},
-    {0x0501, u"Serial(0x%x)"},           {0x0401, u"ParallelPort(0x%x)"},
+    {kPciRootProduct, "PciRoot(0x%x)"}, {kPcieRootProduct, "PcieRoot(0x%x)"},
+    {0x0604, "Floppy(0x%x)"},           {0x0301, "Keyboard(0x%x)"},
+    {0x0501, "Serial(0x%x)"},           {0x0401, "ParallelPort(0x%x)"},
 };
 
 // The three letters of a compressed id, five bits each, and the product
@@ -48,7 +48,7 @@ constexpr UINT32 kFirstLetterShift = 10;
 constexpr UINT32 kSecondLetterShift = 5;
 
 struct EisaId {
-  CHAR16 Text[kEisaIdCharacters];
+  CHAR8 Text[kEisaIdCharacters];
 };
 
 CHAR16 EisaLetter(UINT32 id, UINT32 shift) {
@@ -57,8 +57,9 @@ CHAR16 EisaLetter(UINT32 id, UINT32 shift) {
 
 EisaId EisaIdText(UINT32 id) {
   EisaId result = {};
-  FormatWide(result.Text, sizeof(result.Text), u"%c%c%c%04X", EisaLetter(id, kFirstLetterShift),
-             EisaLetter(id, kSecondLetterShift), EisaLetter(id, 0), id >> kProductShift);
+  FormatWithFlags(result.Text, sizeof(result.Text), 0, "%c%c%c%04X",
+                  EisaLetter(id, kFirstLetterShift), EisaLetter(id, kSecondLetterShift),
+                  EisaLetter(id, 0), id >> kProductShift);
   return result;
 }
 
@@ -90,11 +91,11 @@ ExpandedStrings ReadExpandedStrings(const EFI_DEVICE_PATH_PROTOCOL* node) {
 }
 
 // Root bridges are named by UID, or by UIDSTR when UID is 0.
-void RootBridgeText(TextBuffer* buffer, const CHAR16* name, UINT32 uid, const NodeText& uidStr) {
+void RootBridgeText(TextBuffer* buffer, const CHAR8* name, UINT32 uid, const NodeText& uidStr) {
   if (uid != 0) {
-    AppendText(buffer, u"%s(0x%x)", name, uid);
+    AppendText(buffer, "%a(0x%x)", name, uid);
   } else {
-    AppendText(buffer, u"%s(%.*a)", name, uidStr.Characters, uidStr.Text);
+    AppendText(buffer, "%a(%.*a)", name, uidStr.Characters, uidStr.Text);
   }
 }
 
@@ -104,7 +105,7 @@ void AcpiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINT32 hid = ReadUint32(node, kHidOffset);
   UINT32 uid = ReadUint32(node, kUidOffset);
   if ((hid & kVendorMask) != kPnpVendor) {
-    AppendText(buffer, u"Acpi(0x%08x,0x%x)", hid, uid);
+    AppendText(buffer, "Acpi(0x%08x,0x%x)", hid, uid);
     return;
   }
   UINT32 product = hid >> kProductShift;
@@ -114,7 +115,7 @@ void AcpiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
       return;
     }
   }
-  AppendText(buffer, u"Acpi(PNP%04x,0x%x)", product, uid);
+  AppendText(buffer, "Acpi(PNP%04x,0x%x)", product, uid);
 }
 
 void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
@@ -128,11 +129,11 @@ void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) 
   UINT32 cidProduct = cid >> kProductShift;
   if (hidProduct == kPciRootProduct ||
       (cidProduct == kPciRootProduct && hidProduct != kPcieRootProduct)) {
-    RootBridgeText(buffer, u"PciRoot", uid, strings.Uid);
+    RootBridgeText(buffer, "PciRoot", uid, strings.Uid);
     return;
   }
   if (hidProduct == kPcieRootProduct || cidProduct == kPcieRootProduct) {
-    RootBridgeText(buffer, u"PcieRoot", uid, strings.Uid);
+    RootBridgeText(buffer, "PcieRoot", uid, strings.Uid);
     return;
   }
 
@@ -140,37 +141,37 @@ void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) 
   EisaId cidText = EisaIdText(cid);
   if (strings.Hid.Characters == 0 && strings.Cid.Characters == 0 && strings.Uid.Characters != 0) {
     if (cid == 0) {
-      AppendText(buffer, u"AcpiExp(%s,0,%.*a)", hidText.Text, strings.Uid.Characters,
+      AppendText(buffer, "AcpiExp(%a,0,%.*a)", hidText.Text, strings.Uid.Characters,
                  strings.Uid.Text);
     } else {
-      AppendText(buffer, u"AcpiExp(%s,%s,%.*a)", hidText.Text, cidText.Text, strings.Uid.Characters,
+      AppendText(buffer, "AcpiExp(%a,%a,%.*a)", hidText.Text, cidText.Text, strings.Uid.Characters,
                  strings.Uid.Text);
     }
     return;
   }
 
   if (hid == 0) {
-    AppendText(buffer, u"AcpiEx(%.*a,", strings.Hid.Characters, strings.Hid.Text);
+    AppendText(buffer, "AcpiEx(%.*a,", strings.Hid.Characters, strings.Hid.Text);
   } else {
-    AppendText(buffer, u"AcpiEx(%s,", hidText.Text);
+    AppendText(buffer, "AcpiEx(%a,", hidText.Text);
   }
   if (cid == 0) {
-    AppendText(buffer, u"%.*a,", strings.Cid.Characters, strings.Cid.Text);
+    AppendText(buffer, "%.*a,", strings.Cid.Characters, strings.Cid.Text);
   } else {
-    AppendText(buffer, u"%s,", cidText.Text);
+    AppendText(buffer, "%a,", cidText.Text);
   }
   if (uid == 0) {
-    AppendText(buffer, u"%.*a)", strings.Uid.Characters, strings.Uid.Text);
+    AppendText(buffer, "%.*a)", strings.Uid.Characters, strings.Uid.Text);
   } else {
-    AppendText(buffer, u"0x%x)", uid);
+    AppendText(buffer, "0x%x)", uid);
   }
 }
 
 void AcpiAdrText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINTN moreValues = (DevicePathNodeLength(node) - kMoreAdrOffset) / kAdrBytes;
-  AppendText(buffer, u"AcpiAdr(0x%x", ReadUint32(node, kFirstAdrOffset));
+  AppendText(buffer, "AcpiAdr(0x%x", ReadUint32(node, kFirstAdrOffset));
   for (UINTN i = 0; i < moreValues; ++i) {
-    AppendText(buffer, u",0x%x", ReadUint32(node, kMoreAdrOffset + i * kAdrBytes));
+    AppendText(buffer, ",0x%x", ReadUint32(node, kMoreAdrOffset + i * kAdrBytes));
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }

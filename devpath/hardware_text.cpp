@@ -26,25 +26,25 @@ static_assert(kBmcMinimumLength == kBmcBaseAddressOffset + sizeof(UINT64));
 }  // namespace
 
 void PciText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Pci(0x%x,0x%x)", ReadUint8(node, kPciDeviceOffset),
+  AppendText(buffer, "Pci(0x%x,0x%x)", ReadUint8(node, kPciDeviceOffset),
              ReadUint8(node, kPciFunctionOffset));
 }
 
 void PcCardText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"PcCard(0x%x)", ReadUint8(node, kPcCardFunctionOffset));
+  AppendText(buffer, "PcCard(0x%x)", ReadUint8(node, kPcCardFunctionOffset));
 }
 
 void MemoryMappedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"MemoryMapped(0x%x,0x%lx,0x%lx)", ReadUint32(node, kMemoryTypeOffset),
+  AppendText(buffer, "MemoryMapped(0x%x,0x%lx,0x%lx)", ReadUint32(node, kMemoryTypeOffset),
              ReadUint64(node, kMemoryStartingAddressOffset),
              ReadUint64(node, kMemoryEndingAddressOffset));
 }
 
 void ControllerText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Ctrl(0x%x)", ReadUint32(node, kControllerNumberOffset));
+  AppendText(buffer, "Ctrl(0x%x)", ReadUint32(node, kControllerNumberOffset));
 }
 
 void BmcText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"BMC(0x%x,0x%lx)", ReadUint8(node, kBmcInterfaceTypeOffset),
+  AppendText(buffer, "BMC(0x%x,0x%lx)", ReadUint8(node, kBmcInterfaceTypeOffset),
              ReadUint64(node, kBmcBaseAddressOffset));
 }

@@ -13,8 +13,8 @@ static_assert(kBbsMinimumLength == kBbsStatusFlag + sizeof(UINT16));
 static_assert(kBbsMinimumLength == kBbsDescription);
 
 // Device types 1 to 6 by name.
-constexpr const CHAR16* kBbsDeviceTypeNames[] = {
-    u"Floppy", u"HD", u"CDROM", u"PCMCIA", u"USB", u"Network",
+constexpr const CHAR8* kBbsDeviceTypeNames[] = {
+    "Floppy", "HD", "CDROM", "PCMCIA", "USB", "Network",
 };
 constexpr UINTN kBbsDeviceTypeNameCount =
     sizeof(kBbsDeviceTypeNames) / sizeof(kBbsDeviceTypeNames[0]);
@@ -27,10 +27,10 @@ void BbsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT16 deviceType = ReadUint16(node, kBbsDeviceType);
   const NodeText description = NarrowTextInNode(node, kBbsDescription);
   if (deviceType >= 1 && deviceType <= kBbsDeviceTypeNameCount) {
-    AppendText(buffer, u"BBS(%s,%.*a", kBbsDeviceTypeNames[deviceType - 1], description.Characters,
+    AppendText(buffer, "BBS(%a,%.*a", kBbsDeviceTypeNames[deviceType - 1], description.Characters,
                description.Text);
   } else {
-    AppendText(buffer, u"BBS(0x%x,%.*a", deviceType, description.Characters, description.Text);
+    AppendText(buffer, "BBS(0x%x,%.*a", deviceType, description.Characters, description.Text);
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }

@@ -24,15 +24,15 @@ constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_CD_GUID = {
 
 struct RamDiskType {
   const EFI_GUID* DiskType;
-  const CHAR16* Format;  // start, end, instance
+  const CHAR8* Format;  // start, end, instance
 };
 
 // Compared in order; the first match names the disk.
 constexpr RamDiskType kRamDiskTypes[] = {
-    {&EFI_VIRTUAL_DISK_GUID, u"VirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_VIRTUAL_CD_GUID, u"VirtualCD(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, u"PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, u"PersistentVirtualCD(0x%lx,0x%lx,%d)"},
+    {&EFI_VIRTUAL_DISK_GUID, "VirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_VIRTUAL_CD_GUID, "VirtualCD(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, "PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, "PersistentVirtualCD(0x%lx,0x%lx,%d)"},
 };
 
 }  // namespace
@@ -51,5 +51,5 @@ void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
       return;
     }
   }
-  AppendText(buffer, u"RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, diskType);
+  AppendText(buffer, "RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, diskType);
 }

@@ -32,8 +32,7 @@ constexpr UINTN kOffsetEnd = 16;   // UINT64
 static_assert(kRelativeOffsetMinimumLength == kOffsetEnd + sizeof(UINT64));
 
 // Appends the GUID at the node's first data byte inside the given template.
-void AppendNodeGuid(TextBuffer* buffer, const CHAR16* format,
-                    const EFI_DEVICE_PATH_PROTOCOL* node) {
+void AppendNodeGuid(TextBuffer* buffer, const CHAR8* format, const EFI_DEVICE_PATH_PROTOCOL* node) {
   AppendText(buffer, format, NodeBytes(node) + kNodeGuid);
 }
 
@@ -44,18 +43,18 @@ void HardDriveText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT32 partition = ReadUint32(node, kHdPartitionNumber);
   const UINT8 signatureType = ReadUint8(node, kHdSignatureType);
   if (signatureType == kSignatureTypeMbr) {
-    AppendText(buffer, u"HD(%d,%s,0x%08x,", partition, u"MBR", ReadUint32(node, kHdSignature));
+    AppendText(buffer, "HD(%d,MBR,0x%08x,", partition, ReadUint32(node, kHdSignature));
   } else if (signatureType == kSignatureTypeGuid) {
-    AppendText(buffer, u"HD(%d,%s,%g,", partition, u"GPT", NodeBytes(node) + kHdSignature);
+    AppendText(buffer, "HD(%d,GPT,%g,", partition, NodeBytes(node) + kHdSignature);
   } else {
-    AppendText(buffer, u"HD(%d,%d,0,", partition, signatureType);
+    AppendText(buffer, "HD(%d,%d,0,", partition, signatureType);
   }
-  AppendText(buffer, u"0x%lx,0x%lx)", ReadUint64(node, kHdPartitionStart),
+  AppendText(buffer, "0x%lx,0x%lx)", ReadUint64(node, kHdPartitionStart),
              ReadUint64(node, kHdPartitionSize));
 }
 
 void CdromText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"CDROM(0x%x)", ReadUint32(node, kCdromBootEntry));
+  AppendText(buffer, "CDROM(0x%x)", ReadUint32(node, kCdromBootEntry));
 }
 
 // The path name as it stands: it is an argument, never a format, so a "%" in
@@ -63,22 +62,22 @@ void CdromText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 // end.
 void FilePathText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const NodeText name = WideTextInNode(node, kFilePathName);
-  AppendText(buffer, u"%.*s", name.Characters, name.Text);
+  AppendText(buffer, "%.*s", name.Characters, name.Text);
 }
 
 void MediaProtocolText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendNodeGuid(buffer, u"Media(%g)", node);
+  AppendNodeGuid(buffer, "Media(%g)", node);
 }
 
 void FvText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendNodeGuid(buffer, u"Fv(%g)", node);
+  AppendNodeGuid(buffer, "Fv(%g)", node);
 }
 
 void FvFileText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendNodeGuid(buffer, u"FvFile(%g)", node);
+  AppendNodeGuid(buffer, "FvFile(%g)", node);
 }
 
 void RelativeOffsetText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Offset(0x%lx,0x%lx)", ReadUint64(node, kOffsetStart),
+  AppendText(buffer, "Offset(0x%lx,0x%lx)", ReadUint64(node, kOffsetStart),
              ReadUint64(node, kOffsetEnd));
 }

@@ -13,14 +13,14 @@ constexpr UINTN kUartStopBits = 18;  // UINT8
 static_assert(kUartMinimumLength == kUartStopBits + sizeof(UINT8));
 
 // Parity by its code; any code past the table is shown as 'x'.
-constexpr CHAR16 kParityLetters[] = {u'D', u'N', u'E', u'O', u'M', u'S'};
+constexpr CHAR8 kParityLetters[] = {'D', 'N', 'E', 'O', 'M', 'S'};
 constexpr UINTN kParityLetterCount = sizeof(kParityLetters) / sizeof(kParityLetters[0]);
-constexpr CHAR16 kUnknownParityLetter = u'x';
+constexpr CHAR8 kUnknownParityLetter = 'x';
 
 // Stop bits by their code, each closing the text.
-constexpr const CHAR16* kStopBitsTexts[] = {u"D)", u"1)", u"1.5)", u"2)"};
+constexpr const CHAR8* kStopBitsTexts[] = {"D)", "1)", "1.5)", "2)"};
 constexpr UINTN kStopBitsTextCount = sizeof(kStopBitsTexts) / sizeof(kStopBitsTexts[0]);
-constexpr const CHAR16* kUnknownStopBitsText = u"x)";
+constexpr const CHAR8* kUnknownStopBitsText = "x)";
 
 constexpr UINTN kI2oTid = 4;  // UINT32
 static_assert(kI2oMinimumLength == kI2oTid + sizeof(UINT32));
@@ -46,39 +46,39 @@ void UartText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT8 stopBits = ReadUint8(node, kUartStopBits);
 
   if (baudRate == 0) {
-    AppendText(buffer, u"Uart(DEFAULT,");
+    AppendText(buffer, "Uart(DEFAULT,");
   } else {
-    AppendText(buffer, u"Uart(%ld,", baudRate);
+    AppendText(buffer, "Uart(%ld,", baudRate);
   }
   if (dataBits == 0) {
-    AppendText(buffer, u"DEFAULT,");
+    AppendText(buffer, "DEFAULT,");
   } else {
-    AppendText(buffer, u"%d,", dataBits);
+    AppendText(buffer, "%d,", dataBits);
   }
-  AppendText(buffer, u"%c,",
+  AppendText(buffer, "%c,",
              parity < kParityLetterCount ? kParityLetters[parity] : kUnknownParityLetter);
-  AppendText(buffer, u"%s",
+  AppendText(buffer, "%a",
              stopBits < kStopBitsTextCount ? kStopBitsTexts[stopBits] : kUnknownStopBitsText);
 }
 
 void I2oText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"I2O(0x%x)", ReadUint32(node, kI2oTid));
+  AppendText(buffer, "I2O(0x%x)", ReadUint32(node, kI2oTid));
 }
 
 void BluetoothText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Bluetooth(");
+  AppendText(buffer, "Bluetooth(");
   AppendHexBytes(buffer, node, kBluetoothAddress, kBluetoothAddressBytes);
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 // The SSID ends at its first zero byte or after all 32 bytes.
 void WifiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const NodeText ssid = NarrowTextInNode(node, kWifiSsid, kWifiSsidBytes);
-  AppendText(buffer, u"Wi-Fi(%.*a)", ssid.Characters, ssid.Text);
+  AppendText(buffer, "Wi-Fi(%.*a)", ssid.Characters, ssid.Text);
 }
 
 void BluetoothLeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"BluetoothLE(");
+  AppendText(buffer, "BluetoothLE(");
   AppendHexBytes(buffer, node, kBluetoothAddress, kBluetoothAddressBytes);
-  AppendText(buffer, u",0x%02x)", ReadUint8(node, kBluetoothLeAddressType));
+  AppendText(buffer, ",0x%02x)", ReadUint8(node, kBluetoothLeAddressType));
 }

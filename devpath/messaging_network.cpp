@@ -55,7 +55,7 @@ constexpr UINTN kInfinibandDeviceId = 40;      // UINT64
 static_assert(kInfinibandMinimumLength == kInfinibandDeviceId + sizeof(UINT64));
 
 void AppendIpv4Address(TextBuffer* buffer, const UINT8* address) {
-  AppendText(buffer, u"%d.%d.%d.%d", ReadUint8(address, 0), ReadUint8(address, 1),
+  AppendText(buffer, "%d.%d.%d.%d", ReadUint8(address, 0), ReadUint8(address, 1),
              ReadUint8(address, 2), ReadUint8(address, 3));
 }
 
@@ -64,7 +64,7 @@ void AppendIpv4Address(TextBuffer* buffer, const UINT8* address) {
 // Eight groups of four digits separated by ":", never shortened.
 void Ipv6AddressText(TextBuffer* buffer, const UINT8* address) {
   for (UINTN i = 0; i < kIpv6AddressBytes; i += 2) {
-    AppendText(buffer, i == 0 ? u"%02x%02x" : u":%02x%02x", ReadUint8(address, i),
+    AppendText(buffer, i == 0 ? "%02x%02x" : ":%02x%02x", ReadUint8(address, i),
                ReadUint8(address, i + 1));
   }
 }
@@ -73,27 +73,27 @@ void MacText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT8 ifType = ReadUint8(node, kMacIfType);
   const UINTN addressBytes =
       ifType <= kMacLargestEthernetIfType ? kEthernetAddressBytes : kMacAddressBytes;
-  AppendText(buffer, u"MAC(");
+  AppendText(buffer, "MAC(");
   AppendHexBytes(buffer, node, kMacAddress, addressBytes);
-  AppendText(buffer, u",0x%x)", ifType);
+  AppendText(buffer, ",0x%x)", ifType);
 }
 
 // Only the remote address is shown: the local address, ports, protocol and
 // origin are not.
 void Ipv4Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"IPv4(");
+  AppendText(buffer, "IPv4(");
   AppendIpv4Address(buffer, NodeBytes(node) + kIpv4RemoteAddress);
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 void Ipv6Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"IPv6(");
+  AppendText(buffer, "IPv6(");
   Ipv6AddressText(buffer, NodeBytes(node) + kIpv6RemoteAddress);
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 void VlanText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Vlan(%d)", ReadUint16(node, kVlanId));
+  AppendText(buffer, "Vlan(%d)", ReadUint16(node, kVlanId));
 }
 
 // Every whole 16-byte slot the node holds, IPv4 servers in the first four
@@ -104,44 +104,44 @@ void DnsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const bool isIpv6 = ReadUint8(node, kDnsIsIpv6) != 0;
   const UINT8* slot = NodeBytes(node) + kDnsAddresses;
 
-  AppendText(buffer, u"Dns(");
+  AppendText(buffer, "Dns(");
   for (UINTN i = 0; i < servers; ++i, slot += kDnsSlotBytes) {
-    if (i != 0) AppendText(buffer, u",");
+    if (i != 0) AppendText(buffer, ",");
     if (isIpv6) {
       Ipv6AddressText(buffer, slot);
     } else {
       AppendIpv4Address(buffer, slot);
     }
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 // The text ends at its first zero byte or at the node's end.
 void UriText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const NodeText uri = NarrowTextInNode(node, kUriText);
-  AppendText(buffer, u"Uri(%.*a)", uri.Characters, uri.Text);
+  AppendText(buffer, "Uri(%.*a)", uri.Characters, uri.Text);
 }
 
 void IscsiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT16 loginOption = ReadUint16(node, kIscsiLoginOption);
   const NodeText targetName = NarrowTextInNode(node, kIscsiTargetName);
 
-  AppendText(buffer, u"iSCSI(%.*a,0x%x,0x", targetName.Characters, targetName.Text,
+  AppendText(buffer, "iSCSI(%.*a,0x%x,0x", targetName.Characters, targetName.Text,
              ReadUint16(node, kIscsiPortalGroupTag));
   AppendHexBytes(buffer, node, kIscsiLun, kIscsiLunBytes);
-  AppendText(buffer, u",%s,", (loginOption & kIscsiHeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None");
-  AppendText(buffer, u"%s,", (loginOption & kIscsiDataDigestCrc32c) != 0 ? u"CRC32C" : u"None");
-  const CHAR16* authentication = (loginOption & kIscsiAuthenticationNone) != 0      ? u"None"
-                                 : (loginOption & kIscsiAuthenticationChapUni) != 0 ? u"CHAP_UNI"
-                                                                                    : u"CHAP_BI";
-  AppendText(buffer, u"%s,", authentication);
-  AppendText(buffer, u"%s)",
-             ReadUint16(node, kIscsiNetworkProtocol) == kIscsiProtocolTcp ? u"TCP" : u"reserved");
+  AppendText(buffer, ",%a,", (loginOption & kIscsiHeaderDigestCrc32c) != 0 ? "CRC32C" : "None");
+  AppendText(buffer, "%a,", (loginOption & kIscsiDataDigestCrc32c) != 0 ? "CRC32C" : "None");
+  const CHAR8* authentication = (loginOption & kIscsiAuthenticationNone) != 0      ? "None"
+                                : (loginOption & kIscsiAuthenticationChapUni) != 0 ? "CHAP_UNI"
+                                                                                   : "CHAP_BI";
+  AppendText(buffer, "%a,", authentication);
+  AppendText(buffer, "%a)",
+             ReadUint16(node, kIscsiNetworkProtocol) == kIscsiProtocolTcp ? "TCP" : "reserved");
 }
 
 // The engine reads a GUID byte by byte, so the port GID is shown in place.
 void InfinibandText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Infiniband(0x%x,%g,0x%lx,0x%lx,0x%lx)",
+  AppendText(buffer, "Infiniband(0x%x,%g,0x%lx,0x%lx,0x%lx)",
              ReadUint32(node, kInfinibandResourceFlags), NodeBytes(node) + kInfinibandPortGid,
              ReadUint64(node, kInfinibandServiceId), ReadUint64(node, kInfinibandTargetPortId),
              ReadUint64(node, kInfinibandDeviceId));

@@ -56,67 +56,67 @@ static_assert(kLogicalUnitMinimumLength == kLogicalUnitLun + sizeof(UINT8));
 }  // namespace
 
 void AtapiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Ata(0x%x)", ReadUint16(node, kAtapiLun));
+  AppendText(buffer, "Ata(0x%x)", ReadUint16(node, kAtapiLun));
 }
 
 void ScsiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Scsi(0x%x,0x%x)", ReadUint16(node, kScsiPun), ReadUint16(node, kScsiLun));
+  AppendText(buffer, "Scsi(0x%x,0x%x)", ReadUint16(node, kScsiPun), ReadUint16(node, kScsiLun));
 }
 
 void FibreText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Fibre(0x%lx,0x%lx)", ReadUint64(node, kFibreWwn),
+  AppendText(buffer, "Fibre(0x%lx,0x%lx)", ReadUint64(node, kFibreWwn),
              ReadUint64(node, kFibreLun));
 }
 
 void FibreExText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"FibreEx(0x");
+  AppendText(buffer, "FibreEx(0x");
   AppendHexBytes(buffer, node, kFibreWwn, kFibreIdentifierBytes);
-  AppendText(buffer, u",0x");
+  AppendText(buffer, ",0x");
   AppendHexBytes(buffer, node, kFibreLun, kFibreIdentifierBytes);
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 // The address and LUN are in wire order, shown byte by byte.
 void SasExText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"SasEx(0x");
+  AppendText(buffer, "SasEx(0x");
   AppendHexBytes(buffer, node, kSasExAddress, kSasExIdentifierBytes);
-  AppendText(buffer, u",0x");
+  AppendText(buffer, ",0x");
   AppendHexBytes(buffer, node, kSasExLun, kSasExIdentifierBytes);
-  AppendText(buffer, u",0x%x,", ReadUint16(node, kSasExRelativeTargetPort));
+  AppendText(buffer, ",0x%x,", ReadUint16(node, kSasExRelativeTargetPort));
   AppendSasTopology(buffer, ReadUint16(node, kSasExDeviceTopology));
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 // The EUI-64 is shown from its highest offset down.
 void NvmeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"NVMe(0x%x,", ReadUint32(node, kNvmeNamespaceId));
+  AppendText(buffer, "NVMe(0x%x,", ReadUint32(node, kNvmeNamespaceId));
   for (UINTN i = kNvmeEui64Bytes; i > 0; --i) {
-    AppendText(buffer, i == 1 ? u"%02x" : u"%02x-", ReadUint8(node, kNvmeEui64 + i - 1));
+    AppendText(buffer, i == 1 ? "%02x" : "%02x-", ReadUint8(node, kNvmeEui64 + i - 1));
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 void UfsText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"UFS(0x%x,0x%x)", ReadUint8(node, kUfsPun), ReadUint8(node, kUfsLun));
+  AppendText(buffer, "UFS(0x%x,0x%x)", ReadUint8(node, kUfsPun), ReadUint8(node, kUfsLun));
 }
 
 void SdText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"SD(0x%x)", ReadUint8(node, kSlotNumber));
+  AppendText(buffer, "SD(0x%x)", ReadUint8(node, kSlotNumber));
 }
 
 void EmmcText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"eMMC(0x%x)", ReadUint8(node, kSlotNumber));
+  AppendText(buffer, "eMMC(0x%x)", ReadUint8(node, kSlotNumber));
 }
 
 void I1394Text(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"I1394(%016lx)", ReadUint64(node, k1394Guid));
+  AppendText(buffer, "I1394(%016lx)", ReadUint64(node, k1394Guid));
 }
 
 void SataText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Sata(0x%x,0x%x,0x%x)", ReadUint16(node, kSataHbaPort),
+  AppendText(buffer, "Sata(0x%x,0x%x,0x%x)", ReadUint16(node, kSataHbaPort),
              ReadUint16(node, kSataPortMultiplierPort), ReadUint16(node, kSataLun));
 }
 
 void LogicalUnitText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Unit(0x%x)", ReadUint8(node, kLogicalUnitLun));
+  AppendText(buffer, "Unit(0x%x)", ReadUint8(node, kLogicalUnitLun));
 }

@@ -26,30 +26,30 @@ static_assert(kUsbClassMinimumLength == kClassProtocol + sizeof(UINT8));
 
 struct UsbClassName {
   UINT8 DeviceClass;
-  const CHAR16* Name;
+  const CHAR8* Name;
 };
 
 // Device classes shown by name, with subclass and protocol as numbers.
 constexpr UsbClassName kUsbClassNames[] = {
-    {0x01, u"UsbAudio"}, {0x02, u"UsbCDCControl"}, {0x03, u"UsbHID"},
-    {0x06, u"UsbImage"}, {0x07, u"UsbPrinter"},    {0x08, u"UsbMassStorage"},
-    {0x09, u"UsbHub"},   {0x0A, u"UsbCDCData"},    {0x0B, u"UsbSmartCard"},
-    {0x0E, u"UsbVideo"}, {0xDC, u"UsbDiagnostic"}, {0xE0, u"UsbWireless"},
+    {0x01, "UsbAudio"}, {0x02, "UsbCDCControl"}, {0x03, "UsbHID"},
+    {0x06, "UsbImage"}, {0x07, "UsbPrinter"},    {0x08, "UsbMassStorage"},
+    {0x09, "UsbHub"},   {0x0A, "UsbCDCData"},    {0x0B, "UsbSmartCard"},
+    {0x0E, "UsbVideo"}, {0xDC, "UsbDiagnostic"}, {0xE0, "UsbWireless"},
 };
 
 // The application-specific class names its kinds by subclass, so those texts
 // carry only the protocol.
 constexpr UINT8 kApplicationSpecificClass = 0xFE;
-constexpr const CHAR16* kApplicationSpecificNames[] = {
-    u"UsbDeviceFirmwareUpdate",  // subclass 1
-    u"UsbIrdaBridge",            // subclass 2
-    u"UsbTestAndMeasurement",    // subclass 3
+constexpr const CHAR8* kApplicationSpecificNames[] = {
+    "UsbDeviceFirmwareUpdate",  // subclass 1
+    "UsbIrdaBridge",            // subclass 2
+    "UsbTestAndMeasurement",    // subclass 3
 };
 constexpr UINTN kApplicationSpecificNameCount =
     sizeof(kApplicationSpecificNames) / sizeof(kApplicationSpecificNames[0]);
 
 // Returns the name of a listed device class, or null.
-const CHAR16* UsbClassNameOf(UINT8 deviceClass) {
+const CHAR8* UsbClassNameOf(UINT8 deviceClass) {
   for (const UsbClassName& row : kUsbClassNames) {
     if (row.DeviceClass == deviceClass) return row.Name;
   }
@@ -57,7 +57,7 @@ const CHAR16* UsbClassNameOf(UINT8 deviceClass) {
 }
 
 // Returns the name of an application-specific subclass, or null.
-const CHAR16* ApplicationSpecificNameOf(UINT8 deviceClass, UINT8 subclass) {
+const CHAR8* ApplicationSpecificNameOf(UINT8 deviceClass, UINT8 subclass) {
   if (deviceClass != kApplicationSpecificClass) return nullptr;
   if (subclass == 0 || subclass > kApplicationSpecificNameCount) return nullptr;
   return kApplicationSpecificNames[subclass - 1];
@@ -66,7 +66,7 @@ const CHAR16* ApplicationSpecificNameOf(UINT8 deviceClass, UINT8 subclass) {
 }  // namespace
 
 void UsbText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"USB(0x%x,0x%x)", ReadUint8(node, kUsbParentPort),
+  AppendText(buffer, "USB(0x%x,0x%x)", ReadUint8(node, kUsbParentPort),
              ReadUint8(node, kUsbInterface));
 }
 
@@ -74,7 +74,7 @@ void UsbText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 // node, whichever comes first.
 void UsbWwidText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const NodeText serial = WideTextInNode(node, kWwidSerial);
-  AppendText(buffer, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", ReadUint16(node, kWwidVendor),
+  AppendText(buffer, "UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", ReadUint16(node, kWwidVendor),
              ReadUint16(node, kWwidProduct), ReadUint16(node, kWwidInterface), serial.Characters,
              serial.Text);
 }
@@ -88,12 +88,12 @@ void UsbClassText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT8 subclass = ReadUint8(node, kClassSubclass);
   const UINT8 protocol = ReadUint8(node, kClassProtocol);
 
-  if (const CHAR16* name = UsbClassNameOf(deviceClass)) {
-    AppendText(buffer, u"%s(0x%x,0x%x,0x%x,0x%x)", name, vendor, product, subclass, protocol);
-  } else if (const CHAR16* kind = ApplicationSpecificNameOf(deviceClass, subclass)) {
-    AppendText(buffer, u"%s(0x%x,0x%x,0x%x)", kind, vendor, product, protocol);
+  if (const CHAR8* name = UsbClassNameOf(deviceClass)) {
+    AppendText(buffer, "%a(0x%x,0x%x,0x%x,0x%x)", name, vendor, product, subclass, protocol);
+  } else if (const CHAR8* kind = ApplicationSpecificNameOf(deviceClass, subclass)) {
+    AppendText(buffer, "%a(0x%x,0x%x,0x%x)", kind, vendor, product, protocol);
   } else {
-    AppendText(buffer, u"UsbClass(0x%x,0x%x,0x%x,0x%x,0x%x)", vendor, product, deviceClass,
-               subclass, protocol);
+    AppendText(buffer, "UsbClass(0x%x,0x%x,0x%x,0x%x,0x%x)", vendor, product, deviceClass, subclass,
+               protocol);
   }
 }

@@ -41,25 +41,25 @@ NodeText WideTextInNode(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
 
 void AppendHexBytes(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset,
                     UINTN count) {
-  for (UINTN i = 0; i < count; ++i) AppendText(buffer, u"%02x", ReadUint8(node, offset + i));
+  for (UINTN i = 0; i < count; ++i) AppendText(buffer, "%02x", ReadUint8(node, offset + i));
 }
 
 void AppendSasTopology(TextBuffer* buffer, UINT16 topology) {
   const UINT16 link = topology & kTopologyLinkMask;
   if ((topology & kTopologyPresentMask) == 0) {
-    AppendText(buffer, u"NoTopology,0,0,0");
+    AppendText(buffer, "NoTopology,0,0,0");
     return;
   }
   if (link > kTopologyLinkLargest || (topology & kTopologyReservedBit) != 0) {
-    AppendText(buffer, u"0x%x,0,0,0", topology);
+    AppendText(buffer, "0x%x,0,0,0", topology);
     return;
   }
-  AppendText(buffer, u"%s,%s,%s,", (topology & kTopologySataBit) != 0 ? u"SATA" : u"SAS",
-             (topology & kTopologyExternalBit) != 0 ? u"External" : u"Internal",
-             (topology & kTopologyExpandedBit) != 0 ? u"Expanded" : u"Direct");
+  AppendText(buffer, "%a,%a,%a,", (topology & kTopologySataBit) != 0 ? "SATA" : "SAS",
+             (topology & kTopologyExternalBit) != 0 ? "External" : "Internal",
+             (topology & kTopologyExpandedBit) != 0 ? "Expanded" : "Direct");
   if (link == kTopologyLinkWithoutBay) {
-    AppendText(buffer, u"0");
+    AppendText(buffer, "0");
   } else {
-    AppendText(buffer, u"0x%x", static_cast<UINT32>((topology >> kTopologyBayShift) + 1));
+    AppendText(buffer, "0x%x", static_cast<UINT32>((topology >> kTopologyBayShift) + 1));
   }
 }
