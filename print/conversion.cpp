@@ -11,6 +11,24 @@ UINTN SaturatingDecimalStep(UINTN number, UINTN digit) {
 
 bool IsDigit(CHAR16 c) { return c >= u'0' && c <= u'9'; }
 
+struct FlagCharacter {
+  CHAR8 Character;
+  UINT8 Flag;
+};
+
+constexpr FlagCharacter kFlagCharacters[] = {
+    {'-', kLeftAlign},    {'+', kPlusSign},     {' ', kBlankSign},      {',', kThousands},
+    {'l', kLongArgument}, {'L', kLongArgument}, {'.', kPrecisionGiven},
+};
+
+// The flag a flag character sets, or 0 for any other character.
+UINT32 FlagOf(CHAR16 c) {
+  for (const FlagCharacter& flag : kFlagCharacters) {
+    if (flag.Character == c) return flag.Flag;
+  }
+  return 0;
+}
+
 // Stores a width or precision, whichever the conversion is at.
 void SetWidthOrPrecision(Conversion& conversion, UINTN value) {
   if (conversion.Flags & kPrecisionGiven) {
@@ -30,41 +48,21 @@ UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
     // Every flag character sorts below the letters, except 'l' and 'L': most
     // conversions end here at once.
     if (c > u'9' && c != u'l' && c != u'L') return index;
-    switch (c) {
-      case u'-':
-        conversion.Flags |= kLeftAlign;
-        break;
-      case u'+':
-        conversion.Flags |= kPlusSign;
-        break;
-      case u' ':
-        conversion.Flags |= kBlankSign;
-        break;
-      case u',':
-        conversion.Flags |= kThousands;
-        break;
-      case u'l':
-      case u'L':
-        conversion.Flags |= kLongArgument;
-        break;
-      case u'.':
-        conversion.Flags |= kPrecisionGiven;
-        break;
-      case u'*':
-        SetWidthOrPrecision(conversion, arguments.Next());
-        break;
-      default: {
-        if (!IsDigit(c)) return index;
-        // A leading 0 of the width asks for zero fill; in a precision it is a digit.
-        if (c == u'0' && !(conversion.Flags & kPrecisionGiven)) conversion.Flags |= kZeroFill;
-        UINTN number = 0;
-        for (; IsDigit(format.At(index)); ++index) {
-          number = SaturatingDecimalStep(number, format.At(index) - u'0');
-        }
-        --index;  // the loop's ++index moves to the character after the number
-        SetWidthOrPrecision(conversion, number);
-        break;
+    if (const UINT32 flag = FlagOf(c)) {
+      conversion.Flags |= flag;
+    } else if (c == u'*') {
+      SetWidthOrPrecision(conversion, arguments.Next());
+    } else if (IsDigit(c)) {
+      // A leading 0 of the width asks for zero fill; in a precision it is a digit.
+      if (c == u'0' && !(conversion.Flags & kPrecisionGiven)) conversion.Flags |= kZeroFill;
+      UINTN number = 0;
+      for (; IsDigit(format.At(index)); ++index) {
+        number = SaturatingDecimalStep(number, format.At(index) - u'0');
       }
+      --index;  // the loop's ++index moves to the character after the number
+      SetWidthOrPrecision(conversion, number);
+    } else {
+      return index;
     }
   }
 }
