@@ -39,27 +39,31 @@ constexpr PnpTemplate kPnpTemplates[] = {
     {0x0501, "Serial(0x%x)"},           {0x0401, "ParallelPort(0x%x)"},
 };
 
-// The three letters of a compressed id, five bits each, and the product
-// number: seven characters and a terminator, in a buffer of eleven.
-constexpr UINTN kEisaIdCharacters = 11;
+// The three letters of a compressed id, five bits each, then the product
+// number as four hexadecimal digits, and a terminator.
 constexpr UINT32 kLetterBits = 0x1F;
 constexpr UINT32 kLetterBase = 0x40;  // 1 is 'A'
-constexpr UINT32 kFirstLetterShift = 10;
-constexpr UINT32 kSecondLetterShift = 5;
+constexpr UINT32 kLetterShifts[] = {10, 5, 0};
+constexpr UINTN kLetterCount = sizeof(kLetterShifts) / sizeof(kLetterShifts[0]);
+constexpr UINTN kProductDigits = 4;
+constexpr UINT32 kDigitBits = 4;
+constexpr UINT32 kDigitMask = 0xF;
+constexpr CHAR8 kHexDigits[] = "0123456789ABCDEF";
 
 struct EisaId {
-  CHAR8 Text[kEisaIdCharacters];
+  CHAR8 Text[kLetterCount + kProductDigits + 1];
 };
-
-CHAR16 EisaLetter(UINT32 id, UINT32 shift) {
-  return static_cast<CHAR16>(((id >> shift) & kLetterBits) + kLetterBase);
-}
 
 EisaId EisaIdText(UINT32 id) {
   EisaId result = {};
-  FormatWithFlags(result.Text, sizeof(result.Text), 0, "%c%c%c%04X",
-                  EisaLetter(id, kFirstLetterShift), EisaLetter(id, kSecondLetterShift),
-                  EisaLetter(id, 0), id >> kProductShift);
+  CHAR8* out = result.Text;
+  for (UINT32 shift : kLetterShifts) {
+    *out++ = static_cast<CHAR8>(((id >> shift) & kLetterBits) + kLetterBase);
+  }
+  const UINT32 product = id >> kProductShift;
+  for (UINTN digit = kProductDigits; digit > 0; --digit) {
+    *out++ = kHexDigits[(product >> ((digit - 1) * kDigitBits)) & kDigitMask];
+  }
   return result;
 }
 

@@ -89,10 +89,10 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
   if (magnitude != 0 || precision != 0) {
     if (hexadecimal) {
       digits = number_digits::Hexadecimal(magnitude, end);
-    } else if (flags & kThousands) {
-      digits = number_digits::GroupedDecimal(magnitude, end);
     } else {
-      digits = number_digits::Decimal(magnitude, end);
+      digits = number_digits::Decimal(
+          magnitude, end,
+          (flags & kThousands) ? number_digits::kThousandsGroup : number_digits::kNoGroups);
     }
   }
   const UINTN digitCount = static_cast<UINTN>(end - digits);

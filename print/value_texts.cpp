@@ -19,9 +19,9 @@ constexpr UINT8 kGuidTextBytes[sizeof(EFI_GUID)] = {3, 2, 1,  0,  5,  4,  7,  6,
 constexpr UINT32 kGuidDashBefore = (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10);
 
 struct TimeField {
-  UINTN Offset;
-  UINTN Bytes;   // 1 or 2, little-endian
-  UINTN Digits;  // at least this many, zero-filled
+  UINT8 Offset;
+  UINT8 Bytes;   // 1 or 2, little-endian
+  UINT8 Digits;  // at least this many, zero-filled
   CHAR8 After[3];
 };
 
