@@ -3,7 +3,7 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
-#include "sim/firmware.h"
+#include "sim/firmware/firmware.h"
 #include "tools/shown_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/session.h"
+#include "sim/boot/session.h"
 #include "tools/commands.h"
 #include "tools/device_path_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 #include "tools/pe_image.h"
 
 class EfiImage {

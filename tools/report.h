@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 
 // Writes the report for people: the driver's entry status, the root
 // controller list (index, bb:dd.f, the path's text and its 22 bytes), the

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/boot.h"
-#include "sim/platform.h"
+#include "sim/boot/boot.h"
+#include "sim/platform/platform.h"
 
 // One line per note, in a fixed order: the setup variables too large to
 // read, the chipset's part in listing PCH root ports, why an empty list is

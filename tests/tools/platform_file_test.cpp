@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/default_platform.h"
+#include "sim/platform/default_platform.h"
 
 namespace {
 
