@@ -18,6 +18,7 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
+#include "tests/image/built_image.h"
 #include "tools/efi_boot.h"
 #include "tools/pe_image.h"
 
@@ -115,6 +116,7 @@ class ImageBoot : public ::testing::Test {
     if (SanitizerHoldsTheWindows()) {
       GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
     }
+    SKIP_WITHOUT_BUILT_IMAGE();
   }
 
   BootReport BootImage(const PlatformSpec& platform) {
