@@ -259,7 +259,7 @@ void WriteTextReport(const std::string& platformName, const BootReport& report,
     std::snprintf(index, sizeof index, "  %2llu  ", static_cast<unsigned long long>(hpc.index));
     bool rendered = false;
     std::string text = PathText(hpc, &rendered);
-    out << index << FunctionText(0, hpc.device, hpc.function) << "  " << text << "  "
+    out << index << FunctionText(0, hpc.device, hpc.function) << "  " << text << "  bytes "
         << PathBytesText(hpc.pathBytes, " ");
     if (!hpc.sameHpbPath) out << "  (HpbDevicePath differs)";
     out << "\n";

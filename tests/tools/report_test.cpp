@@ -93,7 +93,7 @@ TEST(Report, TextShowsListTreeReservesProblemsAndReads) {
             "Driver entry: Success, hot-plug protocol installed\n"
             "\n"
             "Root controllers: 1\n"
-            "   0  00:1C.4  PciRoot(0x0)/Pci(0x1C,0x4)  "
+            "   0  00:1C.4  PciRoot(0x0)/Pci(0x1C,0x4)  bytes "
             "02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 04 1C 7F FF 04 00\n"
             "\n"
             "Root bridge 0\n"

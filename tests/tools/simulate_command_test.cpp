@@ -197,8 +197,8 @@ TEST(Simulate, DefaultPlatformListsItsRootPortsAndReserves) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& text = run.out;
   EXPECT_NE(text.find("Root controllers: 5\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("   0  00:1C.4  PciRoot(0x0)/Pci(0x1C,0x4)  02 01 0C 00 D0 41 03 0A 00 00 "
-                      "00 00 01 01 06 00 04 1C 7F FF 04 00\n"),
+  EXPECT_NE(text.find("   0  00:1C.4  PciRoot(0x0)/Pci(0x1C,0x4)  bytes 02 01 0C 00 D0 41 03 0A "
+                      "00 00 00 00 01 01 06 00 04 1C 7F FF 04 00\n"),
             std::string::npos)
       << text;
   // The SA port from "SaSetup", an integrated port from its override, the
