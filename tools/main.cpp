@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   }
   std::string command = args[0];
   args.erase(args.begin());
-  if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
+  if (command == "simulate")
+    return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command " << ShownArgument(command)

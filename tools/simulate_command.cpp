@@ -128,15 +128,6 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
   return true;
 }
 
-// Standard input redirected from a file (hpcpad simulate < board.json) is
-// never read: booting the default board then would answer a question that
-// was not asked. Pipes and terminals are left alone, as scripts and test
-// runners hand those to every process.
-bool StandardInputIsAFile() {
-  struct stat status {};
-  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // The loader's and image reader's lines, prefixed by the command.
 std::string ImageError(const std::string& path, const std::string& error) {
   std::string line = ShownArgument(path) + ": " + error;
@@ -147,7 +138,8 @@ std::string ImageError(const std::string& path, const std::string& error) {
   return line;
 }
 
-int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+             std::ostream& err) {
   SimulateArguments parsed;
   std::string error;
   if (!ParseArguments(args, &parsed, &error)) {
@@ -158,7 +150,9 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kUsage;
     return kExitOk;
   }
-  if (!parsed.platformGiven && StandardInputIsAFile()) {
+  // A platform on standard input is never read: booting the default board
+  // then would answer a question that was not asked.
+  if (!parsed.platformGiven && inputIsAFile) {
     err << kPrefix
         << "standard input is not read; give the platform file as an argument, "
            "hpcpad simulate FILE.json\n";
@@ -200,11 +194,17 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 }  // namespace
 
-int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool StandardInputIsAFile() {
+  struct stat status {};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+int RunSimulateCommand(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+                       std::ostream& err) {
   // Nothing may escape as a crash: anything unforeseen is one line and a
   // failed status.
   try {
-    return Simulate(args, out, err);
+    return Simulate(args, inputIsAFile, out, err);
   } catch (const std::exception& e) {
     err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
   } catch (...) {

@@ -181,15 +181,16 @@ std::string ReadAll(FILE* file) {
 }
 
 // Runs the tool with arguments (already quoted for the shell), within
-// addressSpaceKib of virtual memory when not 0.
+// addressSpaceKib of virtual memory when not 0. Its standard input is empty,
+// whatever the test runner's is: simulate refuses a platform on it.
 ToolRun RunTool(const std::string& arguments, uint64_t addressSpaceKib = 0) {
   ToolRun run;
   FILE* errors = std::tmpfile();
   if (errors == nullptr) return run;
   std::string limit =
       addressSpaceKib == 0 ? "" : "ulimit -v " + std::to_string(addressSpaceKib) + " && ";
-  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
-                        std::to_string(fileno(errors));
+  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments +
+                        " </dev/null 2>/dev/fd/" + std::to_string(fileno(errors));
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe != nullptr) {
     run.output = ReadAll(pipe);
