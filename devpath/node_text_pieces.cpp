@@ -15,6 +15,8 @@ constexpr UINT16 kTopologyExternalBit = 0x20;
 constexpr UINT16 kTopologyExpandedBit = 0x40;
 constexpr unsigned kTopologyBayShift = 8;
 
+// Empty in either width: its first character is a zero byte and a zero
+// 16-bit character alike.
 const CHAR16 kEmptyText[] = u"";
 
 // Room from offset to the node's end, in bytes, no more than fieldBytes.
