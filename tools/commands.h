@@ -8,5 +8,8 @@
 #include <vector>
 
 int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// hpcpad import: lspci output to a platform file.
+int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err);
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);

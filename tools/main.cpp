@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n";
 
 }  // namespace
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   std::string command = args[0];
   args.erase(args.begin());
   if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
+  if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
   return 2;

@@ -36,6 +36,10 @@ constexpr uint8_t kChipsetDevice = 31;
 constexpr uint8_t kChipsetFunction = 0;
 constexpr size_t kShownTextLength = 40;
 constexpr size_t kMaxHexDigits = 16;
+// A function's dumped configuration space: the PCI header space, or all of
+// a PCI Express function's.
+constexpr size_t kStandardConfigBytes = 256;
+constexpr size_t kExtendedConfigBytes = 4096;
 
 struct PlatformFileError {
   std::string path;
@@ -594,7 +598,7 @@ void ReadPciBus(const Json& value, const std::string& path, int depth, bool chip
 PciNodeSpec ReadPciNode(const Json& object, const std::string& path, int depth) {
   ExpectObject(object, path,
                {"kind", "device", "function", "hotPlug", "portNumber", "vendorId", "deviceId",
-                "name", "children"});
+                "name", "config", "synthesised", "children"});
   PciNodeSpec node;
   node.kind = ReadPciKind(Require(object, path, "kind"), Child(path, "kind"));
   node.device = static_cast<uint8_t>(
@@ -612,6 +616,15 @@ PciNodeSpec ReadPciNode(const Json& object, const std::string& path, int depth) 
             [&](const Json& v, const std::string& p) { node.deviceId = ReadU16(v, p); });
   IfPresent(object, path, "name",
             [&](const Json& v, const std::string& p) { node.name = ReadString(v, p); });
+  IfPresent(object, path, "config", [&](const Json& v, const std::string& p) {
+    node.config = ReadHexBytes(v, p);
+    if (node.config.size() != kStandardConfigBytes && node.config.size() != kExtendedConfigBytes) {
+      Fail(p, "expected 256 or 4096 bytes of configuration space, got " +
+                  std::to_string(node.config.size()));
+    }
+  });
+  IfPresent(object, path, "synthesised",
+            [&](const Json& v, const std::string& p) { node.synthesised = ReadBool(v, p); });
   IfPresent(object, path, "children", [&](const Json& v, const std::string& p) {
     if (node.kind == PciKind::Endpoint) Fail(p, "an endpoint has no bus below it");
     ReadPciBus(v, p, depth + 1, false, &node.children);
@@ -664,7 +677,8 @@ void ReadPlatform(const Json& root, PlatformSpec* platform) {
   // PCI tree is checked against the chipset's function.
   IfPresent(root, "", "name",
             [&](const Json& v, const std::string& p) { platform->name = ReadString(v, p); });
-  IfPresent(root, "", "description", ReadString);
+  IfPresent(root, "", "description",
+            [&](const Json& v, const std::string& p) { platform->description = ReadString(v, p); });
   IfPresent(root, "", "chipset",
             [&](const Json& v, const std::string& p) { ReadChipset(v, p, &platform->chipset); });
   IfPresent(root, "", "variables",

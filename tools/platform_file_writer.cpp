@@ -269,6 +269,8 @@ OrderedJson PciNodeJson(const PciNodeSpec& node) {
   if (node.vendorId != defaults.vendorId) object["vendorId"] = Hex(node.vendorId, 4);
   if (node.deviceId != defaults.deviceId) object["deviceId"] = Hex(node.deviceId, 4);
   if (!node.name.empty()) object["name"] = node.name;
+  if (!node.config.empty()) object["config"] = HexBytesText(node.config);
+  if (node.synthesised) object["synthesised"] = true;
   if (!node.children.empty()) {
     OrderedJson children = OrderedJson::array();
     for (const PciNodeSpec& child : node.children) children.push_back(PciNodeJson(child));
@@ -359,6 +361,7 @@ void WritePretty(const OrderedJson& value, int indent, size_t column, std::ostre
 std::string FormatPlatformText(const PlatformSpec& platform) {
   OrderedJson root = OrderedJson::object();
   if (!platform.name.empty()) root["name"] = platform.name;
+  if (!platform.description.empty()) root["description"] = platform.description;
   OrderedJson chipset = ChipsetJson(platform.chipset);
   if (!chipset.empty()) root["chipset"] = std::move(chipset);
   OrderedJson variables = VariablesJson(platform);

@@ -1,9 +1,12 @@
-// hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]: boots a platform
+// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // hot-plug controller's reserve.
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands.h"
+#include "tools/config_dump.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
 #include "tools/report.h"
@@ -28,6 +32,7 @@ struct SimulateArguments {
   bool json = false;
   std::string imagePath;
   std::string platformPath;
+  std::string dumpPath;  // --dump: configuration space after the boot, as lspci -xxxx
 };
 
 // Returns false with one line in *error for an unknown option, a missing
@@ -47,9 +52,15 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
         return false;
       }
       parsed->imagePath = args[++i];
+    } else if (!optionsEnded && arg == "--dump") {
+      if (i + 1 == args.size()) {
+        *error = "--dump needs the path of the file to write";
+        return false;
+      }
+      parsed->dumpPath = args[++i];
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option '" + arg +
-               "' (usage: hpcpad simulate [--json] [--efi IMAGE] "
+               "' (usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] "
                "[PLATFORM.json])";
       return false;
     } else if (parsed->platformPath.empty()) {
@@ -58,6 +69,16 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
       *error = "one platform file at a time ('" + parsed->platformPath + "', then '" + arg + "')";
       return false;
     }
+  }
+  return true;
+}
+
+bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteConfigDump(report, file);
+  if (!file) {
+    *error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
   }
   return true;
 }
@@ -92,6 +113,10 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
     err << kPrefix << "the boot could not run: " << report.error << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {
+    err << kPrefix << error << "\n";
     return kExitFailed;
   }
   if (parsed.json) {

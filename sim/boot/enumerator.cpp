@@ -11,6 +11,7 @@
 #include "include/efi_status.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/platform/firmware_reserve.h"
 #include "sim/platform/pci_tree.h"
 
 namespace {
@@ -263,7 +264,10 @@ class Enumerator {
         node.kind = described != nullptr
                         ? described->kind
                         : (node.isBridge ? PciKind::ConventionalBridge : PciKind::Endpoint);
-        if (described != nullptr) node.name = described->name;
+        if (described != nullptr) {
+          node.name = described->name;
+          node.firmwareReserveKnown = ReadFirmwareReserve(described->config, &node.firmwareReserve);
+        }
         if (node.isBridge) highest = std::max(highest, NumberBridge(node, described, prefix));
         out.push_back(std::move(node));
       }
@@ -308,7 +312,8 @@ class Enumerator {
     node.listedRootHpc = listed != nullptr;
     if (listed != nullptr) listed->found = true;
     uint64_t reservedBuses = 0;
-    if (protocol_ != nullptr && (listed != nullptr || SlotIsHotPlugCapable(rb, bus, dev, fn))) {
+    node.hotPlugSlot = SlotIsHotPlugCapable(rb, bus, dev, fn);
+    if (protocol_ != nullptr && (listed != nullptr || node.hotPlugSlot)) {
       node.hotPlugController = true;
       // Listed controllers are asked with the driver's own path; the others
       // with one built here, kept alive for the rest of the boot.
