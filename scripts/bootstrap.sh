@@ -3,7 +3,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
+<<<<<<< HEAD
           nlohmann-json3-dev pciutils)
+=======
+          nlohmann-json3-dev uefitool-cli python3-pefile sbsigntool openssl)
+>>>>>>> main
 missing=()
 for package in "${packages[@]}";
 do
