@@ -10,14 +10,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]
-"
-    "       hpcpad import [--chipset 3|4|5] FILE|-
-"
-    "       hpcpad devpath HEX... | -
-"
-    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]
-";
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "       hpcpad import [--chipset 3|4|5] FILE|-\n"
+    "       hpcpad devpath HEX... | -\n"
+    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
 
 }  // namespace
 
