@@ -324,6 +324,14 @@ class Deriver {
            " indexes no PchSetup amount, so the driver's defaults stand.");
       return;
     }
+    // The driver reads a PCH port's Link Capabilities where Intel's root
+    // ports keep them, 0x0C into a capability at 0x40.
+    uint16_t cap = FindPciExpress(port.node->config);
+    if (cap != kFirstCapabilityOffset) {
+      text += "; its PCI Express capability is at 0x" + Hex4(cap).substr(4) +
+              ", not at 0x40 where the driver reads the Port Number, so the driver finds "
+              "other amounts than these";
+    }
     Amounts amounts = AmountsFor(port, DefaultPchAmounts());
     size_t at = number - 1u;
     pch.portBusCount[at] = amounts.busCount;
