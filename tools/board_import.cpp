@@ -465,13 +465,15 @@ PciNodeSpec MakeNode(const LspciDump& dump, Converted& converted, const TreeNode
   node.synthesised = converted.synthesised[tree.function];
   node.kind = KindOf(node.config);
   node.name = NodeName(function);
-  // The bus enumerator numbers PCI-to-PCI bridges only, so nothing below
-  // another kind of bridge (CardBus) answers on the simulated machine.
-  if (!tree.children.empty() && !IsPciBridge(node.config)) {
-    facts.push_back("Left out: " + std::to_string(tree.children.size()) +
-                    " function(s) behind the CardBus bridge " +
-                    node.name.substr(0, node.name.find(' ')) +
-                    ", as the bus enumerator numbers PCI-to-PCI bridges only.");
+  // The bus enumerator numbers PCI-to-PCI bridges only, so nothing below a
+  // CardBus bridge answers on the simulated machine, and the bridge's own bus
+  // numbers, which the firmware set for buses no longer there, are cleared.
+  if (IsCardBusBridge(node.config)) {
+    std::fill(node.config.begin() + kPrimaryBus, node.config.begin() + kSubordinateBus + 1, 0);
+    facts.push_back("CardBus bridge " + node.name.substr(0, node.name.find(' ')) +
+                    ": bus numbers cleared and " + std::to_string(tree.children.size()) +
+                    " function(s) behind it left out, as the bus enumerator numbers "
+                    "PCI-to-PCI bridges only.");
     return node;
   }
   for (const TreeNode& child : tree.children) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "include/pci_registers.h"
 #include "sim/hardware/hardware.h"
 
 namespace {
@@ -13,9 +14,13 @@ constexpr size_t kStandardBytes = 256;  // offsets below have two digits, above 
 void WriteFunction(const BootNodeReport& node, std::ostream& out) {
   const SimHardware& hw = Hardware();
   char line[80];
-  // lspci -F needs text after the address on a header line.
-  std::snprintf(line, sizeof line, "%04x:%02x:%02x.%u hpcpad simulated function\n", node.rootBridge,
-                node.bus, node.device, node.function);
+  // A header line as lspci -n writes it; lspci -F needs text after the
+  // address.
+  unsigned classCode = static_cast<unsigned>(
+      hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function, pci::kBaseClass) << 8 |
+      hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function, pci::kSubClass));
+  std::snprintf(line, sizeof line, "%04x:%02x:%02x.%u Class %04x: hpcpad simulated function\n",
+                node.rootBridge, node.bus, node.device, node.function, classCode);
   out << line;
   for (size_t offset = 0; offset < SimHardware::kFunctionBytes; offset += kBytesPerLine) {
     int at =
