@@ -1,10 +1,6 @@
 #include "tools/pe_image.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "include/byte_access.h"
 #include "tools/refusal.h"
@@ -216,13 +212,5 @@ bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
     }
     at += blockSize;
   }
-  return true;
-}
-
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Refuse(error, std::string("cannot open the file: ") + std::strerror(errno));
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Refuse(error, std::string("cannot read the file: ") + std::strerror(errno));
   return true;
 }

@@ -4,27 +4,22 @@
 #include "tools/platform_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/file_input.h"
 #include "tools/platform_file_layout.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // far beyond any real platform
 constexpr uint32_t kMaxVariableSize = 65536;
 // A HOB's length is 16 bits and includes the 24-byte GUID-HOB header.
 constexpr size_t kGuidHobHeaderBytes = 24;
@@ -776,34 +771,15 @@ bool ParsePlatformText(const std::string& text, const std::string& sourceName,
 }
 
 bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error) {
+  std::string text;
   try {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-      *error = path + ": is a directory, not a platform file";
+    if (!ReadInputFile(path, kMaxInputBytes, &text, error)) {
+      *error = path + ": " + *error;
       return false;
     }
-    std::uintmax_t size = std::filesystem::file_size(path, code);
-    if (!code && size > kMaxFileBytes) {
-      *error = path + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
-               " MiB, not a platform file";
-      return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      *error = path + ": cannot be opened (" + std::strerror(errno) + ")";
-      return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-      *error = path + ": cannot be read (" + std::strerror(errno) + ")";
-      return false;
-    }
-    return ParsePlatformText(text.str(), path, platform, error);
   } catch (const std::exception& e) {
-    *error = path + ": cannot be read (" + e.what() + ")";
-  } catch (...) {
-    *error = path + ": cannot be read";
+    *error = path + ": cannot read (" + e.what() + ")";
+    return false;
   }
-  return false;
+  return ParsePlatformText(text, path, platform, error);
 }

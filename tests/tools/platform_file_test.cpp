@@ -135,9 +135,11 @@ TEST(PlatformFile, MissingFileAndDirectoryAreOneLineErrors) {
   PlatformSpec platform;
   std::string error;
   EXPECT_FALSE(LoadPlatformFile(kExamples + "/no-such.json", &platform, &error));
-  EXPECT_EQ(error, kExamples + "/no-such.json: cannot be opened (No such file or directory)");
+  EXPECT_EQ(error, kExamples + "/no-such.json: cannot open (No such file or directory)");
   EXPECT_FALSE(LoadPlatformFile(kExamples, &platform, &error));
-  EXPECT_EQ(error, kExamples + ": is a directory, not a platform file");
+  EXPECT_EQ(error, kExamples + ": is a directory");
+  EXPECT_FALSE(LoadPlatformFile("/dev/zero", &platform, &error));
+  EXPECT_EQ(error, "/dev/zero: is larger than 16777216 bytes");
 }
 
 // Every key, each with a value of its own, must land in its own field.
