@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/default_platform.h"
+#include "tools/platform_file_schema.h"
 
 namespace {
 
@@ -318,6 +323,79 @@ TEST(PlatformFile, DefaultExampleIsTheBuiltInDefault) {
   std::string error;
   ASSERT_TRUE(LoadPlatformFile(kExamples + "/default.json", &platform, &error)) << error;
   EXPECT_EQ(FormatPlatformText(platform), FormatPlatformText(DefaultPlatform()));
+}
+
+// A section that stands for something the firmware may lack is there as soon
+// as its object is given, unless its "present" says otherwise; the writer
+// gives back exactly what sets it apart from an empty file.
+TEST(PlatformFile, GivenSectionIsPresentUnlessItSaysOtherwise) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"variables": {"PchSetup": {}}})", R"({"variables":{"PchSetup":{}}})"},
+      {R"({"variables": {"PchSetup": {"present": false}}})", "{}"},
+      {R"({"variables": {"SaSetup": {"present": false, "size": 10}}})",
+       R"({"variables":{"SaSetup":{"present":false,"size":10}}})"},
+      {R"({"chipset": {"present": true}, "hobs": {}})", "{}"},
+      {R"({"chipset": {"present": false}, "hobs": {"present": false}})",
+       R"({"chipset":{"present":false},"hobs":{"present":false}})"},
+      {R"({"protocols": {"integratedPadding": {"blockPresent": false}}})",
+       R"({"protocols":{"integratedPadding":{"blockPresent":false}}})"},
+      // A hand-off entry given is a present controller, its amounts written whole.
+      {R"({"hobs": {"controllerHandOff": {"controllers": [{}, {"present": 0, "portKind": 2}]}}})",
+       R"({"hobs":{"controllerHandOff":{"controllers":[{"portKind":0,"rootPortNumber":0},)"
+       R"({"present":0,"portKind":2,"rootPortNumber":0}]}}})"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(text);
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ParsePlatformText(text, "p.json", &platform, &error)) << error;
+    EXPECT_EQ(platform_file::WritePlatform(platform).dump(), written);
+  }
+}
+
+// The key tables of docs/platform-format.md: each heading followed by a table
+// whose header begins "| key | type |", as title -> rows of key and type.
+std::map<std::string, std::vector<std::pair<std::string, std::string>>> DocumentKeyTables() {
+  std::ifstream document(std::string(HPCPAD_SOURCE_DIR) + "/docs/platform-format.md");
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> tables;
+  std::string line, title;
+  bool inTable = false;
+  while (std::getline(document, line)) {
+    if (line.rfind("#", 0) == 0) {
+      title = line.substr(line.find(' ') + 1);
+      inTable = false;
+    } else if (line.rfind("| key | type |", 0) == 0) {
+      inTable = true;
+      tables[title];
+    } else if (inTable && line.rfind("|---", 0) == 0) {
+      continue;
+    } else if (inTable && line.rfind("| `", 0) == 0) {
+      size_t keyEnd = line.find("` |");
+      size_t typeEnd = line.find(" |", keyEnd + 3);
+      tables[title].emplace_back(line.substr(3, keyEnd - 3),
+                                 line.substr(keyEnd + 4, typeEnd - keyEnd - 4));
+    } else {
+      inTable = false;
+    }
+  }
+  return tables;
+}
+
+// Every key the reader takes is documented, with the type the reader checks,
+// in the order the reader goes, and the document names no other key.
+TEST(PlatformFile, FormatDocumentShowsTheSchemasKeyTables) {
+  auto documented = DocumentKeyTables();
+  std::vector<platform_file::KeyTable> schema = platform_file::PlatformKeyTables();
+  ASSERT_GT(schema.size(), 10u);
+  for (const platform_file::KeyTable& table : schema) {
+    SCOPED_TRACE(table.title);
+    auto found = documented.find(table.title);
+    ASSERT_NE(found, documented.end()) << "no key table under a heading " << table.title;
+    EXPECT_EQ(found->second, table.keys);
+    documented.erase(found);
+  }
+  for (const auto& [title, keys] : documented)
+    ADD_FAILURE() << "key table of no section: " << title;
 }
 
 }  // namespace
