@@ -64,11 +64,13 @@ class DuplicateKeyFinder {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
   }
 
+  // Keys as every other key path shows them: one given twice may hold a line
+  // break too.
   std::string CurrentPath() const {
     std::string path;
     for (const Frame& frame : frames_) {
       path = frame.array ? platform_file::Index(path, frame.index)
-                         : platform_file::Child(path, frame.key);
+                         : platform_file::Child(path, platform_file::ShownKey(frame.key));
     }
     return path;
   }

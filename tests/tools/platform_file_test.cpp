@@ -45,6 +45,11 @@ const FileErrorCase kFileErrors[] = {
      "p.json: variables.PchSetup.portBusCont: unknown key ..."},
     {"KeyGivenTwice", R"({"hobs": {"extra": [{"guid": "x", "guid": "y"}]}})",
      "p.json: hobs.extra[0].guid: key given twice"},
+    // A key holding an escaped line break, given twice: found by fuzzing,
+    // its path split the error line in two.
+    {"KeyWithLineBreakGivenTwice",
+     R"({"pci": {"rootBridge0": [{"kind": "endpoint", "device": 0, "ki\nd": 0, "ki\nd": 1}]}})",
+     R"(p.json: pci.rootBridge0[0]."ki\nd": key given twice)"},
     {"WrongTypeBool", R"({"chipset": {"present": 1}})",
      "p.json: chipset.present: expected true or false, got 1"},
     {"WrongTypeArray", R"({"variables": {"SaSetup": {"portBusCount": 4}}})",
