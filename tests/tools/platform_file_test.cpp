@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/default_platform.h"
+#include "tools/commands.h"
 #include "tools/platform_file_schema.h"
 
 namespace {
@@ -356,6 +357,22 @@ TEST(PlatformFile, GivenSectionIsPresentUnlessItSaysOtherwise) {
     ASSERT_TRUE(ParsePlatformText(text, "p.json", &platform, &error)) << error;
     EXPECT_EQ(platform_file::WritePlatform(platform).dump(), written);
   }
+}
+
+TEST(PlatformFile, PlatformCommandPrintsTheDefaultExample) {
+  std::ifstream file(kExamples + "/default.json", std::ios::binary);
+  std::stringstream example;
+  example << file.rdbuf();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPlatformCommand({}, out, err), 0);
+  EXPECT_EQ(out.str(), example.str()) << "regenerate with: build/host/hpcpad platform > "
+                                         "examples/default.json";
+  EXPECT_EQ(err.str(), "");
+
+  std::ostringstream refusedOut, refusedErr;
+  EXPECT_EQ(RunPlatformCommand({"x.json"}, refusedOut, refusedErr), 2);
+  EXPECT_EQ(refusedOut.str(), "");
+  EXPECT_EQ(refusedErr.str(), "hpcpad platform: takes no arguments, got 'x.json'\n");
 }
 
 // The key tables of docs/platform-format.md: each heading followed by a table
