@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 #include "tests/sim/boot_fixture.h"
 
 namespace {

@@ -5,33 +5,68 @@ find_package(nlohmann_json 3 REQUIRED)
 include(GoogleTest)
 enable_testing()
 
-add_library(hpcpad_core STATIC ${HPCPAD_CORE_SOURCES})
-target_include_directories(hpcpad_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(hpcpad_core PRIVATE ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS})
+# The driver core, one library per floor, each linked only to the floor
+# below it (and so to every floor under that): a call that runs upward fails
+# to link. include/ holds only headers.
+add_library(hpcpad_include INTERFACE)
+target_include_directories(hpcpad_include INTERFACE ${CMAKE_SOURCE_DIR})
+set(floor_below hpcpad_include)
+foreach(floor IN LISTS HPCPAD_CORE_DIRS)
+  file(GLOB floor_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${floor}/*.cpp)
+  add_library(hpcpad_${floor} STATIC ${floor_sources})
+  target_link_libraries(hpcpad_${floor} PUBLIC ${floor_below})
+  target_compile_options(hpcpad_${floor} PRIVATE ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS})
+  set(floor_below hpcpad_${floor})
+endforeach()
 
-file(GLOB sim_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
-add_library(hpcpad_sim STATIC ${sim_sources})
-target_include_directories(hpcpad_sim PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(hpcpad_sim PRIVATE ${HPCPAD_WARNINGS})
-# The core reads hardware through the simulator, and the simulator calls the
-# core's entry point and state restore: the two libraries link each other.
-target_link_libraries(hpcpad_sim PUBLIC hpcpad_core)
-target_link_libraries(hpcpad_core INTERFACE hpcpad_sim)
+# The simulator, by concern. The host's physical reads are served by the
+# simulated hardware: the firmware floor takes them from there as the image
+# takes them from its direct loads, without the simulator depending on the
+# core.
+function(hpcpad_sim_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/host_physical_read\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_compile_options(${name} PRIVATE ${HPCPAD_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+hpcpad_sim_library(hpcpad_sim_firmware firmware hpcpad_include)
+hpcpad_sim_library(hpcpad_sim_hardware hardware hpcpad_include)
+hpcpad_sim_library(hpcpad_sim_platform platform hpcpad_sim_firmware hpcpad_sim_hardware)
+hpcpad_sim_library(hpcpad_sim_boot boot hpcpad_driver hpcpad_sim_platform)
+
+add_library(hpcpad_host_physical STATIC ${CMAKE_SOURCE_DIR}/sim/hardware/host_physical_read.cpp)
+target_compile_options(hpcpad_host_physical PRIVATE ${HPCPAD_WARNINGS})
+target_link_libraries(hpcpad_host_physical PUBLIC hpcpad_sim_hardware)
+target_link_libraries(hpcpad_firmware INTERFACE hpcpad_host_physical)
 
 file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 list(FILTER tool_sources EXCLUDE REGEX "/main\\.cpp$")
 add_library(hpcpad_tool STATIC ${tool_sources})
 target_include_directories(hpcpad_tool PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(hpcpad_tool PRIVATE ${HPCPAD_WARNINGS})
-target_link_libraries(hpcpad_tool PUBLIC hpcpad_sim nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
+target_link_libraries(hpcpad_tool PUBLIC hpcpad_sim_boot nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
 
 add_executable(hpcpad ${CMAKE_SOURCE_DIR}/tools/main.cpp)
 target_link_libraries(hpcpad PRIVATE hpcpad_tool)
 target_compile_options(hpcpad PRIVATE ${HPCPAD_WARNINGS})
 
-# One test program per folder under tests/.
+# One test program per folder under tests/, linked with its floor (and so
+# the floors below it) and the simulator; tests of the whole driver, the sim,
+# the tool and the image link everything.
 set(HPCPAD_IMAGE_PATH "${CMAKE_SOURCE_DIR}/build/efi/hpcpad.efi" CACHE FILEPATH
     "The built driver image the image tests read")
+
+# The firmware file build/efi/hpcpad.ffs and the test volume hpcpad.fd beside
+# the image, made by the tool on every build (it takes milliseconds).
+set(HPCPAD_FFS_DEPEX "" CACHE STRING
+    "What hpcpad.ffs depends on: empty for the driver's own protocols, GUID,GUID,... or TRUE")
+add_custom_target(hpcpad_package ALL
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:hpcpad> -DIMAGE=${HPCPAD_IMAGE_PATH}
+          -DDEPEX=${HPCPAD_FFS_DEPEX} -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
+  COMMENT "Packaging the image as hpcpad.ffs and hpcpad.fd"
+  VERBATIM)
+add_dependencies(hpcpad_package hpcpad)
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(test_dir IN LISTS test_dirs)
   if(NOT IS_DIRECTORY ${test_dir})
@@ -42,13 +77,21 @@ foreach(test_dir IN LISTS test_dirs)
   if(NOT test_sources)
     continue()
   endif()
+  if(name STREQUAL "driver")
+    set(test_links hpcpad_sim_boot)
+  elseif(name IN_LIST HPCPAD_CORE_DIRS)
+    set(test_links hpcpad_${name} hpcpad_sim_platform)
+  else()
+    set(test_links hpcpad_tool)
+  endif()
   add_executable(test_${name} ${test_sources})
-  target_link_libraries(test_${name} PRIVATE hpcpad_tool GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${test_links} GTest::gtest GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${HPCPAD_WARNINGS})
   target_compile_definitions(test_${name} PRIVATE
     HPCPAD_IMAGE_PATH="${HPCPAD_IMAGE_PATH}"
     HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    HPCPAD_TOOL_PATH="$<TARGET_FILE:hpcpad>")
+    HPCPAD_TOOL_PATH="$<TARGET_FILE:hpcpad>"
+    HPCPAD_FFS_DEPEX="${HPCPAD_FFS_DEPEX}")
   add_dependencies(test_${name} hpcpad)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
 endforeach()
@@ -68,7 +111,10 @@ if(HPCPAD_FUZZ)
   # The simulated firmware and hardware stand in for the platform, they are
   # not under test: without coverage feedback in them a configuration read
   # costs a fraction, and the fuzzer's feedback stays on the driver and tool.
-  target_compile_options(hpcpad_sim PRIVATE -fno-sanitize=fuzzer-no-link)
+  foreach(sim_library hpcpad_sim_firmware hpcpad_sim_hardware hpcpad_sim_platform
+        hpcpad_sim_boot hpcpad_host_physical)
+    target_compile_options(${sim_library} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endforeach()
   add_custom_target(fuzzers)
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   foreach(fuzz_source IN LISTS fuzz_sources)

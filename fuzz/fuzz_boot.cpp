@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "include/efi_status.h"
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 
 namespace {
 

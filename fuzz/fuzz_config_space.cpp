@@ -24,10 +24,10 @@
 #include "fuzz/fuzz_support.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
-#include "sim/enumerator.h"
-#include "sim/hardware.h"
-#include "sim/pci_tree.h"
-#include "sim/platform_firmware.h"
+#include "sim/boot/enumerator.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/pci_tree.h"
+#include "sim/platform/platform_firmware.h"
 
 namespace {
 

@@ -15,18 +15,18 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/config_block.h"
+#include "handoff/config_block.h"
 #include "driver/driver_entry.h"
-#include "driver/hob_list.h"
-#include "driver/integrated_ports.h"
-#include "driver/pch_root_ports.h"
+#include "handoff/hob_list.h"
+#include "handoff/integrated_ports.h"
+#include "handoff/pch_root_ports.h"
 #include "firmware/memory.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/hand_off_framing.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
 #include "include/platform_interfaces.h"
-#include "sim/enumerator.h"
+#include "sim/boot/enumerator.h"
 
 namespace {
 

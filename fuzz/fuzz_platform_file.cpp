@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 #include "tools/platform_file.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
-#include "sim/firmware.h"
-#include "sim/hardware.h"
+#include "sim/firmware/firmware.h"
+#include "sim/hardware/hardware.h"
 
 namespace fuzz_framing {
 

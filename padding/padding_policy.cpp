@@ -1,7 +1,7 @@
 #include "padding/padding_policy.h"
 
-#include "driver/config_block.h"
-#include "driver/integrated_ports.h"
+#include "handoff/config_block.h"
+#include "handoff/integrated_ports.h"
 #include "firmware/config_window.h"
 #include "firmware/physical_read.h"
 #include "firmware/services.h"

@@ -1,6 +1,6 @@
 #include "padding/port_controller.h"
 
-#include "driver/hob_list.h"
+#include "handoff/hob_list.h"
 #include "include/byte_access.h"
 #include "include/platform_interfaces.h"
 #include "padding/setup_fields.h"

@@ -40,8 +40,8 @@ HpcAddressKey ClassifyRootBridge(const CHAR16* pathText, UINT64 hpcPciAddress) {
 PaddingValues ComputePadding(HpcAddressKey key) {
   PaddingValues values;
   if (KeyBus(key) != 0) {
-    DividePaddingBehindSwitch(key, values.BusCount, values.MemSizeMb, values.PmemSizeMb,
-                              values.IoSizeKb);
+    DividePaddingBehindSwitch(key, LookupPaddingCache, values.BusCount, values.MemSizeMb,
+                              values.PmemSizeMb, values.IoSizeKb);
   } else {
     ReadPaddingPolicy(key, values.BusCount, values.MemSizeMb, values.MemAlignBits,
                       values.PmemSizeMb, values.PmemAlignBits, values.IoSizeKb);

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 jobs=$(nproc)
 
+echo "== floors"
+scripts/check_floors.sh --self-test
+scripts/check_floors.sh
+
 echo "== image"
 cmake --preset efi >/dev/null
 cmake --build --preset efi -j "$jobs"

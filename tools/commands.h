@@ -10,4 +10,5 @@
 int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
+int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

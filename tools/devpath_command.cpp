@@ -10,8 +10,8 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
-#include "sim/firmware.h"
-#include "sim/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/boot/session.h"
 #include "tools/commands.h"
 #include "tools/file_input.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/hardware.h"
+#include "sim/hardware/hardware.h"
 #include "tools/efi_image.h"
 #include "tools/file_input.h"
 #include "tools/physical_windows.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 
 // Loads the image at imagePath and fills options so that BootPlatform calls
 // the image's entry point, with the simulated hardware mapped at its physical

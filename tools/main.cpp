@@ -1,6 +1,6 @@
 // hpcpad: boots a described platform with the driver and shows what it
-// reserves where, renders device paths as text, and writes the default board
-// as a platform file.
+// reserves where, renders device paths as text, writes the default board as
+// a platform file, and packages the driver image as a PI firmware file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,7 +12,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
     "       hpcpad devpath HEX... | -\n"
-    "       hpcpad platform\n";
+    "       hpcpad platform\n"
+    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
 
 }  // namespace
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
+  if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }

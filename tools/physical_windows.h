@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/hardware.h"
+#include "sim/hardware/hardware.h"
 
 class PhysicalWindows {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/default_platform.h"
+#include "sim/platform/default_platform.h"
 #include "tools/commands.h"
 #include "tools/platform_file.h"
 

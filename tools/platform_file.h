@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 
 // Reads the platform file at path into *platform, starting from a default
 // PlatformSpec. Returns true on success. On failure returns false and puts one

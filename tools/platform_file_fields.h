@@ -25,7 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
+#include "tools/guid_text.h"
 #include "tools/platform_file_json.h"
 
 namespace platform_file {

@@ -1,8 +1,8 @@
 #include "tools/platform_file_json.h"
 
-#include <algorithm>
-#include <iterator>
 #include <sstream>
+
+#include "tools/guid_text.h"
 
 namespace platform_file {
 
@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kShownTextLength = 40;
 constexpr size_t kMaxHexDigits = 16;
-constexpr size_t kGuidTextLength = 36;
-constexpr size_t kGuidDashes[] = {8, 13, 18, 23};
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -123,33 +121,10 @@ std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path) {
 }
 
 EFI_GUID ReadGuid(const Json& value, const std::string& path) {
-  const char* expected = "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got ";
-  if (!value.is_string()) Fail(path, expected + Describe(value));
-  const std::string& text = value.get_ref<const std::string&>();
-  bool ok = text.size() == kGuidTextLength;
-  std::vector<uint8_t> digits;  // the 32 nibbles in text order
-  for (size_t i = 0; ok && i < text.size(); ++i) {
-    bool dashPlace =
-        std::find(std::begin(kGuidDashes), std::end(kGuidDashes), i) != std::end(kGuidDashes);
-    if (dashPlace) {
-      ok = text[i] == '-';
-    } else {
-      int digit = HexDigitValue(text[i]);
-      ok = digit >= 0;
-      digits.push_back(static_cast<uint8_t>(digit));
-    }
-  }
-  if (!ok) Fail(path, expected + Describe(value));
-  auto field = [&](size_t first, size_t count) {
-    uint64_t result = 0;
-    for (size_t i = 0; i < count; ++i) result = result << 4 | digits[first + i];
-    return result;
-  };
   EFI_GUID guid{};
-  guid.Data1 = static_cast<uint32_t>(field(0, 8));
-  guid.Data2 = static_cast<uint16_t>(field(8, 4));
-  guid.Data3 = static_cast<uint16_t>(field(12, 4));
-  for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(field(16 + 2 * i, 2));
+  if (!value.is_string() || !ParseGuidText(value.get_ref<const std::string&>(), &guid)) {
+    Fail(path, "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got " + Describe(value));
+  }
   return guid;
 }
 
@@ -160,16 +135,6 @@ std::string HexText(uint64_t value, int digits) {
   text.fill('0');
   text << value;
   return text.str();
-}
-
-std::string GuidText(const EFI_GUID& guid) {
-  std::string text = HexText(guid.Data1, 8).substr(2) + "-" + HexText(guid.Data2, 4).substr(2) +
-                     "-" + HexText(guid.Data3, 4).substr(2) + "-";
-  for (size_t i = 0; i < 8; ++i) {
-    if (i == 2) text += "-";
-    text += HexText(guid.Data4[i], 2).substr(2);
-  }
-  return text;
 }
 
 std::string HexBytesText(const std::vector<uint8_t>& bytes) {

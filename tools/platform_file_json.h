@@ -59,7 +59,6 @@ EFI_GUID ReadGuid(const Json& value, const std::string& path);
 
 // "0x" and digits upper-case hexadecimal digits, zero-filled.
 std::string HexText(uint64_t value, int digits);
-std::string GuidText(const EFI_GUID& guid);
 // Pairs of upper-case hexadecimal digits without blanks.
 std::string HexBytesText(const std::vector<uint8_t>& bytes);
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tools/platform_file_fields.h"
 #include "tools/platform_file_json.h"
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "sim/boot.h"
+#include "sim/boot/boot.h"
 
 // Writes the report for people: the driver's entry status, the root
 // controller list (index, device and function, the 22 path bytes in hex), the

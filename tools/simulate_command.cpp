@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/boot.h"
-#include "sim/default_platform.h"
+#include "sim/boot/boot.h"
+#include "sim/platform/default_platform.h"
 #include "tools/commands.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"

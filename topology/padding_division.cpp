@@ -1,7 +1,6 @@
 #include "topology/padding_division.h"
 
 #include "include/efi_status.h"
-#include "padding/padding_cache.h"
 #include "topology/bridge_search.h"
 #include "topology/switch_census.h"
 #include "topology/topology_state.h"
@@ -113,8 +112,8 @@ UINT8 PortBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, HpcAdd
 
 }  // namespace
 
-void DivideDownFromAncestor(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb,
-                            UINT16& pmemSizeMb, UINT8& ioSizeKb) {
+void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer, UINT8& busCount,
+                            UINT16& memSizeMb, UINT16& pmemSizeMb, UINT8& ioSizeKb) {
   AncestorChain chain = {};
   Share found = {busCount, memSizeMb, pmemSizeMb, ioSizeKb};
   HpcAddressKey port = key;
@@ -129,7 +128,7 @@ void DivideDownFromAncestor(HpcAddressKey key, UINT8& busCount, UINT16& memSizeM
       break;
     }
     port = FindUpstreamBridge(KeyRootBridge(port), KeyBus(port));
-    LookupPaddingCache(port, found.BusCount, found.MemSizeMb, found.PmemSizeMb, found.IoSizeKb);
+    lookupAnswer(port, found.BusCount, found.MemSizeMb, found.PmemSizeMb, found.IoSizeKb);
   }
   if (!endedOnBusZero) chain[levels] = {port, found};
 
@@ -145,14 +144,14 @@ void DivideDownFromAncestor(HpcAddressKey key, UINT8& busCount, UINT16& memSizeM
   ioSizeKb = chain[0].Values.IoSizeKb;
 }
 
-void DividePaddingBehindSwitch(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb,
-                               UINT16& pmemSizeMb, UINT8& ioSizeKb) {
+void DividePaddingBehindSwitch(HpcAddressKey key, PaddingAnswerLookup lookupAnswer, UINT8& busCount,
+                               UINT16& memSizeMb, UINT16& pmemSizeMb, UINT8& ioSizeKb) {
   ioSizeKb = 0;
   HpcAddressKey parent = FindUpstreamBridge(KeyRootBridge(key), KeyBus(key));
-  LookupPaddingCache(parent, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
+  lookupAnswer(parent, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
   if (busCount == 0) {
     if (IsPolicyRootPort(parent)) return;
-    DivideDownFromAncestor(parent, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
+    DivideDownFromAncestor(parent, lookupAnswer, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
     if (busCount == 0) return;
   }
 

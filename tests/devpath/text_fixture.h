@@ -11,14 +11,15 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
-#include "sim/firmware.h"
-#include "sim/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/platform/machine.h"
 #include "tests/devpath/node_bytes.h"
 
 class DevicePathTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimulation();
+    ResetSimulatedMachine();
+    RestoreFirmwareLoadState();
     RecordSystemTable(Firmware().SystemTable());
   }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/hot_plug_instance.h"
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "padding/resource_padding.h"
 

@@ -11,11 +11,11 @@
 #include "driver/driver_state.h"
 #include "firmware/firmware_tables.h"
 #include "include/efi_status.h"
-#include "sim/firmware.h"
-#include "sim/hardware.h"
-#include "sim/platform.h"
-#include "sim/platform_firmware.h"
-#include "sim/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/platform.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/boot/session.h"
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 // what a failed allocation leaves behind.
 #include "driver/root_hpc_list.h"
 
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "firmware/firmware_tables.h"
 #include "include/efi_status.h"
-#include "sim/firmware.h"
-#include "sim/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/platform/machine.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST(ZeroBytesTest, ClearsExactlyTheRange) {
 }
 
 TEST(AllocateBufferTest, ReturnsBootServicesPoolAndNullOnFailure) {
-  ResetSimulation();
+  ResetSimulatedMachine();
+  RestoreFirmwareLoadState();
   RecordSystemTable(Firmware().SystemTable());
   void* buffer = AllocateBuffer(22);
   ASSERT_NE(buffer, nullptr);

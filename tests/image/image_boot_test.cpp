@@ -16,8 +16,8 @@
 
 #include "include/byte_access.h"
 #include "include/efi_pci_hot_plug_init.h"
-#include "sim/boot.h"
-#include "sim/firmware.h"
+#include "sim/boot/boot.h"
+#include "sim/firmware/firmware.h"
 #include "tools/efi_boot.h"
 #include "tools/file_input.h"
 #include "tools/pe_image.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/hardware.h"
-#include "sim/session.h"
+#include "sim/hardware/hardware.h"
+#include "sim/boot/session.h"
 
 namespace {
 

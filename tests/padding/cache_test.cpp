@@ -4,13 +4,13 @@
 
 #include "include/efi_status.h"
 #include "padding/padding_state.h"
-#include "sim/session.h"
+#include "tests/padding/padding_fixture.h"
 
 namespace {
 
 class PaddingCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSimulation(); }
+  void SetUp() override { ResetPaddingFloor(); }
 
   static PaddingValues Values(UINT8 busCount, UINT16 memSizeMb, UINT16 pmemSizeMb, UINT8 ioSizeKb) {
     PaddingValues values;

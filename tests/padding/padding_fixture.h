@@ -11,17 +11,29 @@
 #include "firmware/firmware_tables.h"
 #include "include/efi_status.h"
 #include "padding/resource_padding.h"
-#include "sim/firmware.h"
-#include "sim/hardware.h"
-#include "sim/pci_tree.h"
-#include "sim/platform.h"
-#include "sim/platform_firmware.h"
-#include "sim/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/pci_tree.h"
+#include "sim/platform/platform.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/platform/machine.h"
+#include "handoff/handoff_state.h"
+#include "padding/padding_state.h"
+#include "topology/topology_state.h"
+
+// Every floor up to padding as freshly loaded, on an empty simulated machine.
+inline void ResetPaddingFloor() {
+  ResetSimulatedMachine();
+  RestoreFirmwareLoadState();
+  RestoreTopologyLoadState();
+  RestoreHandOffLoadState();
+  RestorePaddingLoadState();
+}
 
 class PaddingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSimulation();
+    ResetPaddingFloor();
     RecordSystemTable(Firmware().SystemTable());
   }
 

@@ -5,7 +5,7 @@
 #include "include/platform_interfaces.h"
 #include "padding/port_controller.h"
 #include "padding/setup_fields.h"
-#include "sim/setup_variables.h"
+#include "sim/platform/setup_variables.h"
 #include "tests/padding/padding_fixture.h"
 
 namespace {

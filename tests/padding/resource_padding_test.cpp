@@ -5,7 +5,7 @@
 #include "include/platform_interfaces.h"
 #include "padding/padding_cache.h"
 #include "padding/padding_state.h"
-#include "sim/setup_variables.h"
+#include "sim/platform/setup_variables.h"
 #include "tests/padding/padding_fixture.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "firmware/memory.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
-#include "sim/boot.h"
-#include "sim/hardware.h"
-#include "sim/platform_firmware.h"
-#include "sim/session.h"
+#include "sim/boot/boot.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/boot/session.h"
 #include "tests/robustness/robustness_fixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "include/hpc_types.h"
 #include "include/platform_interfaces.h"
 #include "padding/resource_padding.h"
-#include "sim/config_block_builder.h"
-#include "sim/enumerator.h"
-#include "sim/firmware.h"
-#include "sim/platform_firmware.h"
-#include "sim/session.h"
+#include "sim/platform/config_block_builder.h"
+#include "sim/boot/enumerator.h"
+#include "sim/firmware/firmware.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/boot/session.h"
 #include "tools/platform_file.h"
 
 namespace {

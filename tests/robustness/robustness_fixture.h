@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "include/efi_status.h"
-#include "sim/firmware.h"
-#include "sim/platform.h"
+#include "sim/firmware/firmware.h"
+#include "sim/platform/platform.h"
 
 // The addresses of every live pool buffer.
 inline std::set<const void*> LiveBuffers() {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sim/boot.h"
-#include "sim/platform.h"
+#include "sim/boot/boot.h"
+#include "sim/platform/platform.h"
 
 // Generation 4 with PCH root port index 4 at device 28 function 4 switched
 // on (row 1 of the function registers gives functions 4 to 7). Function 0 of

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "include/efi_status.h"
-#include "sim/boot.h"
-#include "sim/firmware.h"
+#include "sim/boot/boot.h"
+#include "sim/firmware/firmware.h"
 #include "tests/sim/boot_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/default_platform.h"
+#include "sim/platform/default_platform.h"
 #include "tools/commands.h"
 #include "tools/platform_file_schema.h"
 

@@ -32,7 +32,7 @@ void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadConfigBufferTest : public ::testing::TestWithParam<BufferCase> {
  protected:
-  void SetUp() override { ResetSimulation(); }
+  void SetUp() override { ResetTopologyFloor(); }
 };
 
 // Every load is naturally aligned, and the bytes land in an unaligned buffer
@@ -134,7 +134,7 @@ void Set16(SimHardware& hw, uint16_t offset, uint16_t value) {
 
 class CapabilityWalkTest : public ::testing::TestWithParam<CapabilityCase> {
  protected:
-  void SetUp() override { ResetSimulation(); }
+  void SetUp() override { ResetTopologyFloor(); }
 };
 
 TEST_P(CapabilityWalkTest, AnswersTheOffsetOrZero) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/hardware.h"
-#include "sim/session.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/machine.h"
+#include "firmware/firmware_tables.h"
+#include "topology/topology_state.h"
 
 namespace topology_test {
 
@@ -107,9 +109,16 @@ inline void PrintTo(const Load& load, std::ostream* os) {
   *os << "{0x" << std::hex << load.offset << std::dec << ", " << int{load.width} << "}";
 }
 
+// Every floor up to topology as freshly loaded, on an empty simulated machine.
+inline void ResetTopologyFloor() {
+  ResetSimulatedMachine();
+  RestoreFirmwareLoadState();
+  RestoreTopologyLoadState();
+}
+
 class TopologyTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSimulation(); }
+  void SetUp() override { ResetTopologyFloor(); }
 };
 
 }  // namespace topology_test

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "padding/padding_cache.h"
+#include <map>
+
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/topology_state.h"
@@ -29,20 +30,29 @@ void PrintTo(const Four& f, std::ostream* os) {
       << int{f.ioSizeKb} << "}";
 }
 
-void StoreAnswer(HpcAddressKey key, const Four& answer) {
-  PaddingValues values;
-  values.BusCount = answer.busCount;
-  values.MemSizeMb = answer.memSizeMb;
-  values.PmemSizeMb = answer.pmemSizeMb;
-  values.IoSizeKb = answer.ioSizeKb;
-  StorePaddingCacheRow(nullptr, key, values);
+// The answers of ports above, as the padding requests would remember them.
+std::map<HpcAddressKey, Four> gAnswers;
+
+EFI_STATUS LookupAnswer(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UINT16& pmemSizeMb,
+                        UINT8& ioSizeKb) {
+  auto found = gAnswers.find(key);
+  if (key != 0 && found != gAnswers.end()) {
+    busCount = found->second.busCount;
+    memSizeMb = found->second.memSizeMb;
+    pmemSizeMb = found->second.pmemSizeMb;
+    ioSizeKb = found->second.ioSizeKb;
+  }
+  return EFI_SUCCESS;
 }
+
+void StoreAnswer(HpcAddressKey key, const Four& answer) { gAnswers[key] = answer; }
 
 // As the padding request calls it: all four 0 except for an I/O value the
 // division must clear itself.
 Four Divide(HpcAddressKey key) {
   Four out = {0, 0, 0, 9};
-  DividePaddingBehindSwitch(key, out.busCount, out.memSizeMb, out.pmemSizeMb, out.ioSizeKb);
+  DividePaddingBehindSwitch(key, LookupAnswer, out.busCount, out.memSizeMb, out.pmemSizeMb,
+                            out.ioSizeKb);
   return out;
 }
 
@@ -50,6 +60,7 @@ class PaddingDivisionTest : public TopologyTest {
  protected:
   void SetUp() override {
     TopologyTest::SetUp();
+    gAnswers.clear();
     gTopology.CarriedBusRemainder = kUntouchedRemainder;
   }
 };
@@ -71,7 +82,7 @@ void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 class ShareBelowRootPortTest : public ::testing::TestWithParam<ShareCase> {
  protected:
   void SetUp() override {
-    ResetSimulation();
+    ResetTopologyFloor();
     gTopology.CarriedBusRemainder = kUntouchedRemainder;
   }
 };
@@ -118,14 +129,15 @@ TEST_F(PaddingDivisionTest, TwoSwitchesDescendFromTheRootPort) {
   StoreAnswer(kRootPortKey, {32, 100, 300, 8});
 
   Four parent = {0, 0, 0, 0};
-  DivideDownFromAncestor(MakeHpcAddressKey(0, 3, 2, 0), parent.busCount, parent.memSizeMb,
-                         parent.pmemSizeMb, parent.ioSizeKb);
+  DivideDownFromAncestor(MakeHpcAddressKey(0, 3, 2, 0), LookupAnswer, parent.busCount,
+                         parent.memSizeMb, parent.pmemSizeMb, parent.ioSizeKb);
   EXPECT_EQ(parent, (Four{14, 49, 150, 4}));
   EXPECT_EQ(gTopology.CarriedBusRemainder, kUntouchedRemainder);
 
   EXPECT_EQ(Divide(MakeHpcAddressKey(0, 7, 1, 0)), (Four{6, 24, 75, 2}));
   EXPECT_EQ(gTopology.CarriedBusRemainder, 0u);
-  EXPECT_EQ(FindPaddingCacheRow(MakeHpcAddressKey(0, 3, 2, 0)), nullptr);
+  // The division only reads answers: the climbed-through port gets none.
+  EXPECT_EQ(gAnswers.count(MakeHpcAddressKey(0, 3, 2, 0)), 0u);
 }
 
 // A level whose parent has 4 buses for H = 2 and O = 1: every port 0, the
@@ -139,8 +151,8 @@ TEST_F(PaddingDivisionTest, DescentLevelGivesTheRemainderToTheRemainderPort) {
   };
   for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{2, 0}}) {
     Four out = {0, 0, 0, 0};
-    DivideDownFromAncestor(MakeHpcAddressKey(0, 3, c.device, 0), out.busCount, out.memSizeMb,
-                           out.pmemSizeMb, out.ioSizeKb);
+    DivideDownFromAncestor(MakeHpcAddressKey(0, 3, c.device, 0), LookupAnswer, out.busCount,
+                           out.memSizeMb, out.pmemSizeMb, out.ioSizeKb);
     EXPECT_EQ(out, (Four{c.busCount, 49, 150, 4})) << "device " << int{c.device};
   }
 }

@@ -1,0 +1,78 @@
+// PCI and PCI Express configuration registers, each named once with its width.
+// Offsets of the type 0/1 header are from the function's first byte; offsets
+// of a capability are from that capability's first byte.
+#pragma once
+
+#include "include/uefi_base.h"
+
+namespace pci {
+
+// Type 0 and type 1 header.
+inline constexpr UINT16 kVendorId = 0x00;    // 16 bits
+inline constexpr UINT16 kDeviceId = 0x02;    // 16 bits
+inline constexpr UINT16 kCommand = 0x04;     // 16 bits
+inline constexpr UINT16 kStatus = 0x06;      // 16 bits
+inline constexpr UINT16 kRevisionId = 0x08;  // 8 bits
+inline constexpr UINT16 kClassCode = 0x09;  // 24 bits: programming interface, sub-class, base class
+inline constexpr UINT16 kProgrammingInterface = 0x09;        // 8 bits
+inline constexpr UINT16 kSubClass = 0x0A;                    // 8 bits
+inline constexpr UINT16 kBaseClass = 0x0B;                   // 8 bits
+inline constexpr UINT16 kHeaderType = 0x0E;                  // 8 bits
+inline constexpr UINT16 kCapabilitiesPointer = 0x34;         // 8 bits, types 0 and 1
+inline constexpr UINT16 kCardBusCapabilitiesPointer = 0x14;  // 8 bits, type 2
+
+// Type 1 (PCI-to-PCI bridge) header.
+inline constexpr UINT16 kPrimaryBus = 0x18;      // 8 bits
+inline constexpr UINT16 kSecondaryBus = 0x19;    // 8 bits
+inline constexpr UINT16 kSubordinateBus = 0x1A;  // 8 bits
+
+// Values and fields of the header registers.
+inline constexpr UINT16 kAbsentVendorId = 0xFFFF;  // an absent function reads all ones
+inline constexpr UINT16 kAbsentDeviceId = 0xFFFF;
+inline constexpr UINT8 kStatusCapabilitiesList = 1u
+                                                 << 4;  // bit 4 of the Status register's low byte
+inline constexpr UINT8 kHeaderLayoutMask = 0x7F;        // Header Type bits 0-6
+inline constexpr UINT8 kHeaderMultiFunction = 0x80;     // Header Type bit 7
+inline constexpr UINT8 kHeaderLayoutEndpoint = 0x00;
+inline constexpr UINT8 kHeaderLayoutBridge = 0x01;
+inline constexpr UINT8 kHeaderLayoutCardBus = 0x02;
+inline constexpr UINT8 kBridgeBaseClass = 0x06;
+inline constexpr UINT8 kPciToPciSubClass = 0x04;
+
+// The capability list: each entry starts with an 8-bit ID and an 8-bit next
+// pointer. Software ignores the two low bits of every pointer.
+inline constexpr UINT16 kCapabilityId = 0x00;    // 8 bits
+inline constexpr UINT16 kCapabilityNext = 0x01;  // 8 bits
+inline constexpr UINT8 kCapabilityPointerMask = 0xFC;
+inline constexpr UINT8 kFirstCapabilityOffset = 0x40;  // below lies the standard header
+inline constexpr UINT8 kAbsentCapabilityId = 0xFF;
+inline constexpr UINT8 kCapabilityIdPciExpress = 0x10;
+
+// The PCI Express capability.
+inline constexpr UINT16 kPciExpressCapabilities = 0x02;  // 16 bits
+inline constexpr UINT16 kLinkCapabilities = 0x0C;        // 32 bits
+inline constexpr UINT16 kSlotCapabilities = 0x14;        // 32 bits
+
+// PCI Express Capabilities register fields.
+inline constexpr UINT16 kCapabilityVersionMask = 0x000F;  // bits 0-3
+inline constexpr UINT16 kCapabilityVersion2 = 0x2;
+inline constexpr UINT32 kPortTypeShift = 4;  // bits 4-7: Device/Port Type
+inline constexpr UINT8 kPortTypeMask = 0x0F;
+inline constexpr UINT16 kSlotImplemented = 1u << 8;
+inline constexpr UINT8 kPortTypeEndpoint = 0;
+inline constexpr UINT8 kPortTypeRootPort = 4;
+inline constexpr UINT8 kPortTypeUpstream = 5;
+inline constexpr UINT8 kPortTypeDownstream = 6;
+
+// Link Capabilities: Port Number in bits 24-31.
+inline constexpr UINT32 kLinkPortNumberShift = 24;
+
+// Slot Capabilities: Hot-Plug Capable in bit 6.
+inline constexpr UINT32 kSlotHotPlugCapable = 1u << 6;
+
+// The shape of one root bridge's configuration space.
+inline constexpr UINT32 kDevicesPerBus = 32;
+inline constexpr UINT32 kFunctionsPerDevice = 8;
+inline constexpr UINT32 kBusesPerRootBridge = 256;
+
+}  // namespace pci

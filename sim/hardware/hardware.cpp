@@ -1,0 +1,151 @@
+#include "sim/hardware/hardware.h"
+
+namespace {
+constexpr uint8_t kAllOnes = 0xFF;
+}  // namespace
+
+SimHardware& Hardware() {
+  static SimHardware hardware;
+  return hardware;
+}
+
+uint32_t SimHardware::FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                 uint8_t function) {
+  return (static_cast<uint32_t>(rootBridge & 1) << 16) | (static_cast<uint32_t>(bus) << 8) |
+         (static_cast<uint32_t>(device & 0x1F) << 3) | (function & 7);
+}
+
+uint64_t SimHardware::ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                    uint8_t function, uint16_t offset) {
+  return kConfigWindowBase + (rootBridge & 1) * kRootBridgeWindowStride +
+         (static_cast<uint64_t>(bus) << 20) + (static_cast<uint64_t>(device & 0x1F) << 15) +
+         (static_cast<uint64_t>(function & 7) << 12) + (offset & 0xFFF);
+}
+
+SimHardware::ConfigSpace& SimHardware::AddFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                                   uint8_t function) {
+  uint32_t id = FunctionId(rootBridge, bus, device, function);
+  auto [it, inserted] = functions_.try_emplace(id);
+  if (inserted) {
+    it->second.fill(0);
+    byId_[id] = &it->second;
+  }
+  return it->second;
+}
+
+bool SimHardware::HasFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                              uint8_t function) const {
+  return Find(rootBridge, bus, device, function) != nullptr;
+}
+
+void SimHardware::RemoveFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                 uint8_t function) {
+  uint32_t id = FunctionId(rootBridge, bus, device, function);
+  functions_.erase(id);
+  byId_[id] = nullptr;
+}
+
+const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                                  uint8_t function) const {
+  return byId_[FunctionId(rootBridge, bus, device, function)];
+}
+
+void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                               uint16_t offset, uint8_t value) {
+  AddFunction(rootBridge, bus, device, function)[offset & 0xFFF] = value;
+  if (writeObserver_)
+    writeObserver_(ConfigAddress(rootBridge, bus, device, function, offset), value);
+}
+
+void SimHardware::WriteConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t offset, uint16_t value) {
+  for (int i = 0; i < 2; ++i) {
+    WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
+                 static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+void SimHardware::WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    WriteConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + i),
+                 static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+uint8_t SimHardware::PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                 uint16_t offset) const {
+  const ConfigSpace* space = Find(rootBridge, bus, device, function);
+  return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+}
+
+uint16_t SimHardware::PeekConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                   uint8_t function, uint16_t offset) const {
+  return static_cast<uint16_t>(
+      PeekConfig8(rootBridge, bus, device, function, offset) |
+      (PeekConfig8(rootBridge, bus, device, function, static_cast<uint16_t>(offset + 1)) << 8));
+}
+
+uint32_t SimHardware::PeekConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device,
+                                   uint8_t function, uint16_t offset) const {
+  return PeekConfig16(rootBridge, bus, device, function, offset) |
+         (static_cast<uint32_t>(
+              PeekConfig16(rootBridge, bus, device, function, static_cast<uint16_t>(offset + 2)))
+          << 16);
+}
+
+void SimHardware::SetPrivateRegister32(uint8_t portId, uint16_t offset, uint32_t value) {
+  uint64_t address = kPrivateWindowBase + portId * kPrivatePortStride + offset;
+  for (int i = 0; i < 4; ++i) privateBytes_[address + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint8_t SimHardware::PeekByte(uint64_t address) const {
+  if (address >= kConfigWindowBase && address < kConfigWindowEnd) {
+    uint64_t offset = address - kConfigWindowBase;
+    const ConfigSpace* space =
+        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
+             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
+    return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+  }
+  auto it = privateBytes_.find(address);
+  return it == privateBytes_.end() ? kAllOnes : it->second;
+}
+
+uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
+  ++readCount_;
+  if (logging_) accessLog_.push_back(PhysicalAccess{address, width});
+  uint64_t value = 0;
+  uint64_t last = address + width / 8 - 1;
+  bool oneFunction =
+      address >= kConfigWindowBase && last < kConfigWindowEnd && (address >> 12) == (last >> 12);
+  if (oneFunction) {
+    // The common case: one lookup of the function, then its bytes.
+    uint64_t offset = address - kConfigWindowBase;
+    const ConfigSpace* space =
+        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
+             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
+    for (uint8_t i = 0; i < width / 8; ++i) {
+      uint8_t byte = space == nullptr ? kAllOnes : (*space)[(offset + i) & 0xFFF];
+      value |= static_cast<uint64_t>(byte) << (8 * i);
+    }
+    return value;
+  }
+  for (uint8_t i = 0; i < width / 8; ++i) {
+    value |= static_cast<uint64_t>(PeekByte(address + i)) << (8 * i);
+  }
+  return value;
+}
+
+void SimHardware::ClearAccessLog() {
+  accessLog_.clear();
+  readCount_ = 0;
+}
+
+void SimHardware::Reset() {
+  functions_.clear();
+  byId_.fill(nullptr);
+  privateBytes_.clear();
+  ClearAccessLog();
+  logging_ = true;
+  writeObserver_ = nullptr;
+}
