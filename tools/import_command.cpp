@@ -2,11 +2,8 @@
 // writes a platform file that `hpcpad simulate` boots. Bad input is one line
 // "hpcpad import: FILE:LINE: ..." and exit status 1, with nothing written to
 // standard output.
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "tools/board_import.h"
 #include "tools/commands.h"
+#include "tools/file_input.h"
 #include "tools/lspci_parse.h"
 #include "tools/platform_file.h"
 
@@ -24,7 +22,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kPrefix = "hpcpad import: ";
 constexpr const char* kUsage = "usage: hpcpad import [--chipset 3|4|5] FILE|-";
-constexpr std::uintmax_t kMaxInputBytes = 64u << 20;  // far beyond any lspci output
 
 struct ImportArguments {
   std::string path;
@@ -61,33 +58,18 @@ bool ParseArguments(const std::vector<std::string>& args, ImportArguments* parse
   return true;
 }
 
+// The whole input, through the tools' bounded reader.
 bool ReadInput(const std::string& path, std::istream& in, std::string* text, std::string* error) {
+  std::string reason;
+  bool ok = true;
   if (path == "-") {
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    return true;
+    ok = ReadInputLines(
+        in, kMaxInputBytes, [&](const std::string& line) { *text += line + "\n"; }, &reason);
+  } else {
+    ok = ReadInputFile(path, kMaxInputBytes, text, &reason);
   }
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    *error = path + ": is a directory, not lspci output";
-    return false;
-  }
-  std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (!code && size > kMaxInputBytes) {
-    *error =
-        path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not lspci output";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ": cannot be opened (" + std::strerror(errno) + ")";
-    return false;
-  }
-  std::ostringstream all;
-  all << file.rdbuf();
-  *text = all.str();
-  return true;
+  if (!ok) *error = path + ": " + reason;
+  return ok;
 }
 
 std::string BoardName(const std::string& path) {

@@ -1,6 +1,6 @@
 // hpcpad: boots a described platform with the driver and shows what it
-// reserves where, renders device paths as text, and packages the driver
-// image as a PI firmware file.
+// reserves where, renders device paths as text, writes the default board as
+// a platform file, and packages the driver image as a PI firmware file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@ constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
     "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"
+    "       hpcpad platform\n"
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
 
 }  // namespace
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
   if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
   return 2;

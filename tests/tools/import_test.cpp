@@ -256,7 +256,7 @@ TEST(ImportCommand, BadArguments_AreUsageErrors) {
   EXPECT_EQ(RunImport({"-", "-"}).status, 2);
   ImportRun missing = RunImport({"/nonexistent/lspci.txt"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ const RefusedCase kRefused[] = {
     {"UnknownShortOption", {"-j", "x.json"}, 2, "hpcpad simulate: unknown option '-j'"},
     {"EfiWithoutImage", {"--json", "--efi"}, 2, "hpcpad simulate: --efi needs the path"},
     {"TwoPlatformFiles", {"a.json", "b.json"}, 2, "hpcpad simulate: one platform file at a time"},
-    {"MissingPlatformFile", {"no-such.json"}, 1, "no-such.json: cannot be opened"},
+    {"MissingPlatformFile", {"no-such.json"}, 1, "no-such.json: cannot open"},
     {"MissingImage", {"--efi", "/no/such.efi"}, 1, "hpcpad simulate: /no/such.efi: "},
 };
 
