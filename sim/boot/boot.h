@@ -46,11 +46,11 @@ struct BootNodeReport {
   uint8_t device = 0;
   uint8_t function = 0;
   bool isBridge = false;
-  uint8_t secondaryBus = 0;  // bridges: the bus range given
+  uint8_t secondaryBus = 0;  // bridges: the bus range given; 0 when none was left
   uint8_t subordinateBus = 0;
+  bool hotPlugSlot = false;        // bridges: Hot-Plug Capable in Slot Capabilities
   bool hotPlugController = false;  // padding was asked for it
   bool listedRootHpc = false;      // in the driver's root controller list
-  bool hotPlugSlot = false;        // Slot Capabilities says hot-plug capable
   ReserveReport reserve;           // when hotPlugController
   // What the real machine's firmware reserved here, for a function laid
   // from a dump (PciNodeSpec::config) that is a numbered bridge.
