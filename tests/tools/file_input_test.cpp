@@ -121,15 +121,15 @@ TEST(ToolInput, EndlessInputsAndDirectoriesAreOneLine) {
     std::string error;
   };
   const Case cases[] = {
-      {{"/dev/zero"}, "/dev/zero: " + kTooLarge + "\n"},
-      {{directory}, directory + ": is a directory\n"},
+      {{"/dev/zero"}, "hpcpad simulate: /dev/zero: " + kTooLarge + "\n"},
+      {{directory}, "hpcpad simulate: " + directory + ": is a directory\n"},
       {{"--efi", directory}, "hpcpad simulate: " + directory + ": is a directory\n"},
       {{"--efi", "/dev/zero"}, "hpcpad simulate: /dev/zero: " + kTooLarge + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.simulateArgs.back());
     std::ostringstream out, err;
-    EXPECT_EQ(RunSimulateCommand(c.simulateArgs, out, err), 1);
+    EXPECT_EQ(RunSimulateCommand(c.simulateArgs, false, out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), c.error);
   }
