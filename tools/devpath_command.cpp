@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/boot/session.h"
+#include "sim/firmware/firmware.h"
 #include "tools/commands.h"
 #include "tools/device_path_text.h"
 #include "tools/file_input.h"

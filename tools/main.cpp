@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"
     "       hpcpad platform\n"
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
@@ -41,10 +42,12 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "simulate")
     return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
+  if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
-  std::cerr << "hpcpad: unknown command " << ShownArgument(command)
-            << " (commands: simulate, devpath, platform, package; hpcpad --help lists them)\n";
+  std::cerr
+      << "hpcpad: unknown command " << ShownArgument(command)
+      << " (commands: simulate, import, devpath, platform, package; hpcpad --help lists them)\n";
   return kExitUsage;
 }

@@ -343,6 +343,23 @@ struct KindName : Scalar<KindName, PciKind> {
   }
 };
 
+// A function's configuration space as dumped from a machine: the PCI
+// header space, or all of a PCI Express function's.
+struct ConfigSpace : Scalar<ConfigSpace, std::vector<uint8_t>> {
+  static constexpr size_t kStandardBytes = 256;
+  static constexpr size_t kExtendedBytes = 4096;
+  static void Read(const Json& value, const std::string& path, std::vector<uint8_t>* out,
+                   Reading&) {
+    *out = ReadHexBytes(value, path);
+    if (out->size() != kStandardBytes && out->size() != kExtendedBytes) {
+      Fail(path,
+           "expected 256 or 4096 bytes of configuration space, got " + std::to_string(out->size()));
+    }
+  }
+  static OrderedJson ToJson(const std::vector<uint8_t>& value) { return HexBytesText(value); }
+  static std::string Type(TypeForm) { return "256 or 4096 hex bytes"; }
+};
+
 // A bus of functions, each device and function at most once; defined below
 // the table of a function, which holds the bus below a bridge.
 void ReadPciBus(const Json& value, const std::string& path, bool chipsetOnBus,
@@ -372,6 +389,8 @@ constexpr FieldRow<PciNodeSpec> kPciFunctionFields[] = {
     Field<&PciNodeSpec::vendorId, HexInteger<uint16_t>>("vendorId"),
     Field<&PciNodeSpec::deviceId, HexInteger<uint16_t>>("deviceId"),
     Field<&PciNodeSpec::name, Text>("name"),
+    Field<&PciNodeSpec::config, ConfigSpace>("config"),
+    Field<&PciNodeSpec::synthesised, Boolean>("synthesised"),
     {"children", &PciBusType, &Children::Read, &Children::Write, &PciBusTables},
 };
 constexpr auto kPciFunction = MakeSection("A PCI function", kPciFunctionFields, "functions");
@@ -438,7 +457,7 @@ constexpr auto kPci = MakeSection("`pci`", kPciFields);
 
 constexpr FieldRow<PlatformSpec> kPlatformFields[] = {
     Field<&PlatformSpec::name, Text>("name"),
-    Ignored<PlatformSpec, Text>("description"),
+    Field<&PlatformSpec::description, Text>("description"),
     Field<&PlatformSpec::chipset, Object<kChipset>>("chipset"),
     Part<kVariables>("variables"),
     Part<kHobs>("hobs"),

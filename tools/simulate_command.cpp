@@ -1,12 +1,15 @@
-// hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]: boots a platform
+// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // padding request's reserve.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands.h"
+#include "tools/config_dump.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
 #include "tools/report.h"
@@ -29,15 +33,18 @@ constexpr int kExitUsage = 2;
 constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
-constexpr const char* kUsageLine = "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]";
+constexpr const char* kUsageLine =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
     "tree with every reserve, notes, problems and the driver's reads.\n"
     "  --json        the same facts as one JSON object\n"
     "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
+    "  --dump FILE   write every function's configuration space after the boot\n"
+    "                to FILE as lspci -xxxx does (lspci -F FILE reads it)\n"
     "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
     "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
     "report.\n";
@@ -50,6 +57,7 @@ struct SimulateArguments {
   std::string imagePath;
   bool platformGiven = false;
   std::string platformPath;
+  std::string dumpPath;  // --dump: configuration space after the boot, as lspci -xxxx
 };
 
 // Takes an option's value, from "--name=value" or from the next argument.
@@ -101,6 +109,15 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
           return false;
         }
         parsed->imageGiven = true;
+      } else if (name == "--dump") {
+        if (!parsed->dumpPath.empty()) {
+          *error = "--dump is given twice; one dump file at a time";
+          return false;
+        }
+        if (!TakeValue(args, &i, value, hasValue, &parsed->dumpPath)) {
+          *error = "--dump needs the path of the file to write";
+          return false;
+        }
       } else {
         *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
         return false;
@@ -136,6 +153,16 @@ std::string ImageError(const std::string& path, const std::string& error) {
     line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
   }
   return line;
+}
+
+bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteConfigDump(report, file);
+  if (!file) {
+    *error = ShownArgument(path) + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
 }
 
 int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
@@ -181,6 +208,10 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
     err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   std::vector<std::string> notes = ReportNotes(platform, report);

@@ -52,6 +52,10 @@ struct BootNodeReport {
   bool hotPlugController = false;  // padding was asked for it
   bool listedRootHpc = false;      // in the driver's root controller list
   ReserveReport reserve;           // when hotPlugController
+  // What the real machine's firmware reserved here, for a function laid
+  // from a dump (PciNodeSpec::config) that is a numbered bridge.
+  bool firmwareReserveKnown = false;
+  FirmwareReserve firmwareReserve;
   std::vector<BootNodeReport> children;
 };
 
