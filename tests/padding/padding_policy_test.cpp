@@ -90,6 +90,10 @@ TEST_F(PaddingPolicy, EachPortKind_TakesItsOwnSetupAmounts) {
       {"device 255 reads device 31", 255, 0, false, 0, false, false},
       {"device 7 without the integrated block", 7, 0, false, 0, false, true},
       {"device 3 is no root port", 3, 0, false, 0, false, true},
+      // The edges of the PCH devices 27 to 29, and the second SA device.
+      {"device 26 is no root port", 26, 0, false, 0, false, true},
+      {"device 30 is no root port", 30, 0, false, 0, false, true},
+      {"SA device 6 function 1 reads element 1", 6, 1, true, 1, true, false},
   };
   for (const AmountCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,8 +274,23 @@ TEST_F(PortController, EachKind_SearchesItsOwnSource) {
   EXPECT_EQ(FindPortController(setup.data(), 4, SaPort), kNoPortController);
   EXPECT_EQ(FindPortController(setup.data(), 3, IntegratedPort), 3);
   EXPECT_EQ(FindPortController(setup.data(), 4, IntegratedPort), kNoPortController);
-  EXPECT_EQ(FindPortController(setup.data(), 0, 3), kNoPortController);
-  EXPECT_EQ(FindPortController(setup.data(), 0, 0), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 0, static_cast<RootPortKind>(3)), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 0, static_cast<RootPortKind>(0)), kNoPortController);
+}
+
+// A hand-off entry whose kind byte names no kind is matched by no search,
+// not even one asking for that same value: only PchPort and SaPort reach
+// the hand-off entries.
+TEST_F(PortController, EntryAndRequestOfNoKind_MatchNothing) {
+  PlatformSpec platform = OverridePlatform();
+  const uint8_t kNoKind = 3;
+  platform.controllerHandOffHob.controllers[0] = {kHandOffPresent, kNoKind, 5};
+  Lay(platform);
+  std::vector<uint8_t> setup = BuildSetup(platform.setup);
+  EXPECT_EQ(FindPortController(setup.data(), 4, static_cast<RootPortKind>(kNoKind)),
+            kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 4, PchPort), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 2, SaPort), 1);  // the other entry still matches
 }
 
 }  // namespace
