@@ -51,6 +51,22 @@ TEST_F(EntryPoint, EverySwitchOn_ListsAllThirtyTwoPortsInSourceOrder) {
   EXPECT_EQ(Listed(), Concat({PchPorts(24), kSaPorts, kIntegratedPorts}));
 }
 
+// Every switch of every source, each with a value other than 1 (any
+// non-zero byte is on): the sources fill exactly the entries the table is
+// sized for, and the room past them stays untouched.
+TEST_F(EntryPoint, EverySwitchOnWithAnyNonZeroByte_FillsExactlyTheSourcePorts) {
+  PlatformSpec platform = AllSwitchesOnPlatform();
+  platform.pchSetup.rootPortHotPlug.fill(0xFF);
+  platform.saPortPolicy.hotPlug.fill(0x80);
+  platform.integratedPortHotPlugHob.hotPlug.fill(0x02);
+  ASSERT_EQ(Boot(platform), EFI_SUCCESS);
+  EXPECT_EQ(gDriver.RootHpcCount, kRootHpcSourcePorts);
+  for (UINTN i = gDriver.RootHpcCount; i < kRootHpcTableEntries; ++i) {
+    EXPECT_EQ(gDriver.RootHpcTable[i].HpcDevicePath, nullptr) << i;
+    EXPECT_EQ(gDriver.RootHpcTable[i].HpbDevicePath, nullptr) << i;
+  }
+}
+
 TEST_F(EntryPoint, EachPath_IsItsOwnTwentyTwoByteCopyNamedByBothFields) {
   ASSERT_EQ(Boot(AllSwitchesOnPlatform()), EFI_SUCCESS);
   ASSERT_EQ(gDriver.RootHpcCount, 32u);
