@@ -24,6 +24,8 @@ inline constexpr PchRootPortController PchRootPortControllerTable[kPchRootPortCo
 
 // 3, 4 or 5, or kPchGenerationUnknown for an unrecognised chipset (which is
 // read again on the next call). A recognised generation is read once.
+// Exported for the tests only: the driver asks for the generation through
+// ResolvePchRootPort.
 UINT8 ReadPchGeneration();
 
 // Stores the PCI device and function of PCH root port index and returns
