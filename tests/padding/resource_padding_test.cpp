@@ -25,14 +25,6 @@ struct ExpectedAnswer {
   uint64_t ioLen;
 };
 
-// The descriptors of an answer in their order: bus numbers, memory,
-// prefetchable memory, I/O; the End Tag follows them.
-constexpr size_t kBusDescriptor = 0;
-constexpr size_t kMemDescriptor = kAcpiQwordDescriptorBytes;
-constexpr size_t kPmemDescriptor = 2 * kAcpiQwordDescriptorBytes;
-constexpr size_t kIoDescriptor = 3 * kAcpiQwordDescriptorBytes;
-constexpr size_t kEndTag = 4 * kAcpiQwordDescriptorBytes;
-
 std::vector<uint8_t> ExpectedBytes(const ExpectedAnswer& want) {
   std::vector<uint8_t> bytes(kPaddingDescriptorListBytes, 0);
   struct Descriptor {
@@ -41,11 +33,12 @@ std::vector<uint8_t> ExpectedBytes(const ExpectedAnswer& want) {
     uint64_t granularity, rangeMax, length;
   };
   const Descriptor descriptors[] = {
-      {kBusDescriptor, ACPI_ADDRESS_SPACE_TYPE_BUS, 0, 0, 0, want.busAddrLen},
-      {kMemDescriptor, ACPI_ADDRESS_SPACE_TYPE_MEM, 0, 32, want.memRangeMax, want.memLen},
-      {kPmemDescriptor, ACPI_ADDRESS_SPACE_TYPE_MEM, kAcpiMemoryCacheablePrefetchable,
+      {kPaddingBusDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_BUS, 0, 0, 0, want.busAddrLen},
+      {kPaddingMemDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_MEM, 0, 32, want.memRangeMax,
+       want.memLen},
+      {kPaddingPmemDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_MEM, kAcpiMemoryCacheablePrefetchable,
        want.pmemGranularity, want.pmemRangeMax, want.pmemLen},
-      {kIoDescriptor, ACPI_ADDRESS_SPACE_TYPE_IO, 0, 0, 1, want.ioLen},
+      {kPaddingIoDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_IO, 0, 0, 1, want.ioLen},
   };
   for (const Descriptor& d : descriptors) {
     Put8(bytes, d.at + kAcpiQwordDescOffset, ACPI_QWORD_ADDRESS_SPACE_DESCRIPTOR);
@@ -56,8 +49,8 @@ std::vector<uint8_t> ExpectedBytes(const ExpectedAnswer& want) {
     Put64(bytes, d.at + kAcpiQwordRangeMaxOffset, d.rangeMax);
     Put64(bytes, d.at + kAcpiQwordAddrLenOffset, d.length);
   }
-  Put8(bytes, kEndTag + kAcpiEndTagDescOffset, ACPI_END_TAG_DESCRIPTOR);
-  Put8(bytes, kEndTag + kAcpiEndTagChecksumOffset, 0);
+  Put8(bytes, kPaddingEndTagOffset + kAcpiEndTagDescOffset, ACPI_END_TAG_DESCRIPTOR);
+  Put8(bytes, kPaddingEndTagOffset + kAcpiEndTagChecksumOffset, 0);
   return bytes;
 }
 
@@ -208,7 +201,7 @@ TEST_F(PaddingRequest, SecondRequest_IsServedFromTheCache) {
   EXPECT_TRUE(Firmware().ProtocolLookups().empty());
   EXPECT_EQ(gPadding.NextCacheSlot, 1);  // no row written
   std::vector<uint8_t> expected = first.bytes;
-  Put64(expected, kPmemDescriptor + kAcpiQwordGranularityOffset, 64);
+  Put64(expected, kPaddingPmemDescriptorOffset + kAcpiQwordGranularityOffset, 64);
   EXPECT_EQ(second.bytes, expected);
 }
 
@@ -225,8 +218,10 @@ TEST_F(PaddingRequest, PortBehindSwitch_HasDefaultAlignment) {
   Lay(OverriddenRootPortPlatform({32, 20, 100, 300, 30}));
   Answer answer = Request(PciPath(0, 28, 4), Address(3, 0, 0));
   ASSERT_EQ(answer.status, EFI_SUCCESS);
-  EXPECT_EQ(ReadUint64(answer.bytes.data(), kMemDescriptor + kAcpiQwordRangeMaxOffset), 1u);
-  EXPECT_EQ(ReadUint64(answer.bytes.data(), kPmemDescriptor + kAcpiQwordRangeMaxOffset), 1u);
+  EXPECT_EQ(ReadUint64(answer.bytes.data(), kPaddingMemDescriptorOffset + kAcpiQwordRangeMaxOffset),
+            1u);
+  EXPECT_EQ(
+      ReadUint64(answer.bytes.data(), kPaddingPmemDescriptorOffset + kAcpiQwordRangeMaxOffset), 1u);
 }
 
 // Every failure hands no list out and leaves no pool buffer behind.
