@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "handoff/pch_root_ports.h"
+#include "include/platform_layouts.h"
 #include "sim/boot/boot.h"
 #include "tests/sim/boot_fixture.h"
 

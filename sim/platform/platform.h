@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "handoff/pch_root_ports.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
 #include "include/uefi_base.h"
@@ -34,8 +33,8 @@ struct PaddingRecordSpec {
 struct ChipsetSpec {
   uint16_t deviceId = 0x7A80;  // of the chipset function (kChipsetDevice)
   bool present = true;         // false: no chipset function (it reads all ones)
-  // kRootPortFunctionRegister of each row's port id in PchRootPortControllerTable:
-  // four 4-bit fields, the PCI function of each port of that controller.
+  // kRootPortFunctionRegister of each PCH root-port controller, from the
+  // first port id on: four 4-bit fields, the PCI function of each of its ports.
   std::array<uint32_t, kPchRootPortControllers> rootPortFunctionRegister = {0x3210, 0x3210, 0x3210,
                                                                             0x3210, 0x3210, 0x3210};
 };
