@@ -1,18 +1,20 @@
-#!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+#!/ usr / bin / env bash
+#Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
+<<<<<<< HEAD
+          nlohmann-json3-dev pciutils)
+=======
           nlohmann-json3-dev uefitool-cli python3-pefile sbsigntool openssl)
+>>>>>>> main
 missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "bootstrap: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+for package in "${packages[@]}";
+do
+  dpkg - query - W - f =
+      '${Status}' "$package" 2 > / dev / null | grep - q 'install ok installed' || missing +=
+      ("$package")done if (($ { #missing[@] }));
+then echo "bootstrap: installing ${missing[*]}" sudo_cmd =
+    ()["$(id -u)" - eq 0] || sudo_cmd =
+        (sudo) "${sudo_cmd[@]}" apt - get update - qq DEBIAN_FRONTEND =
+            noninteractive "${sudo_cmd[@]}" apt - get install - y - qq "${missing[@]}" fi
