@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t kImageSizeLimit = 48 * 1024;
+constexpr uint64_t kImageSizeLimit = 32 * 1024;
 
 std::string SiblingPath(const std::string& name) {
   std::string path = HPCPAD_IMAGE_PATH;
