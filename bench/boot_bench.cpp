@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "handoff/pch_root_ports.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
+#include "include/platform_layouts.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"

@@ -22,9 +22,36 @@ inline constexpr UINT16 kCapabilitiesPointer = 0x34;         // 8 bits, types 0 
 inline constexpr UINT16 kCardBusCapabilitiesPointer = 0x14;  // 8 bits, type 2
 
 // Type 1 (PCI-to-PCI bridge) header.
-inline constexpr UINT16 kPrimaryBus = 0x18;      // 8 bits
-inline constexpr UINT16 kSecondaryBus = 0x19;    // 8 bits
-inline constexpr UINT16 kSubordinateBus = 0x1A;  // 8 bits
+inline constexpr UINT16 kPrimaryBus = 0x18;                // 8 bits
+inline constexpr UINT16 kSecondaryBus = 0x19;              // 8 bits
+inline constexpr UINT16 kSubordinateBus = 0x1A;            // 8 bits
+inline constexpr UINT16 kIoBase = 0x1C;                    // 8 bits
+inline constexpr UINT16 kIoLimit = 0x1D;                   // 8 bits
+inline constexpr UINT16 kMemoryBase = 0x20;                // 16 bits
+inline constexpr UINT16 kMemoryLimit = 0x22;               // 16 bits
+inline constexpr UINT16 kPrefetchableMemoryBase = 0x24;    // 16 bits
+inline constexpr UINT16 kPrefetchableMemoryLimit = 0x26;   // 16 bits
+inline constexpr UINT16 kPrefetchableBaseUpper32 = 0x28;   // 32 bits
+inline constexpr UINT16 kPrefetchableLimitUpper32 = 0x2C;  // 32 bits
+inline constexpr UINT16 kIoBaseUpper16 = 0x30;             // 16 bits
+inline constexpr UINT16 kIoLimitUpper16 = 0x32;            // 16 bits
+
+// Bridge windows. I/O base and limit hold address bits 15:12 in their high
+// nibble (4 KiB granularity) and the addressing in the low one; memory and
+// prefetchable base and limit hold address bits 31:20 in bits 15:4 (1 MiB
+// granularity), the prefetchable ones their addressing in bits 3:0. A limit
+// register names the last granule of the window, and a base above the limit
+// closes it.
+inline constexpr UINT8 kIoWindowAddressMask = 0xF0;
+inline constexpr UINT8 kIoWindowAddressingMask = 0x0F;
+inline constexpr UINT8 kIoWindowAddressing32 = 0x01;
+inline constexpr UINT32 kIoWindowShift = 8;  // register bits 7:4 are address bits 15:12
+inline constexpr UINT64 kIoWindowGranule = 0x1000;
+inline constexpr UINT16 kMemoryWindowAddressMask = 0xFFF0;
+inline constexpr UINT16 kMemoryWindowAddressingMask = 0x000F;
+inline constexpr UINT16 kMemoryWindowAddressing64 = 0x0001;
+inline constexpr UINT32 kMemoryWindowShift = 16;  // register bits 15:4 are address bits 31:20
+inline constexpr UINT64 kMemoryWindowGranule = 0x100000;
 
 // Values and fields of the header registers.
 inline constexpr UINT16 kAbsentVendorId = 0xFFFF;  // an absent function reads all ones
@@ -37,6 +64,8 @@ inline constexpr UINT8 kHeaderLayoutEndpoint = 0x00;
 inline constexpr UINT8 kHeaderLayoutBridge = 0x01;
 inline constexpr UINT8 kHeaderLayoutCardBus = 0x02;
 // Class codes: base class, sub-class and programming interface.
+inline constexpr UINT16 kPciToPciClass = 0x0604;  // base class and sub-class together
+inline constexpr UINT16 kCardBusClass = 0x0607;
 inline constexpr UINT8 kBridgeBaseClass = 0x06;
 inline constexpr UINT8 kPciToPciSubClass = 0x04;
 inline constexpr UINT8 kMassStorageBaseClass = 0x01;
@@ -50,7 +79,8 @@ inline constexpr UINT8 kOtherSystemPeripheralSubClass = 0x80;
 inline constexpr UINT16 kCapabilityId = 0x00;    // 8 bits
 inline constexpr UINT16 kCapabilityNext = 0x01;  // 8 bits
 inline constexpr UINT8 kCapabilityPointerMask = 0xFC;
-inline constexpr UINT8 kFirstCapabilityOffset = 0x40;  // below lies the standard header
+inline constexpr UINT16 kStandardHeaderBytes = 0x40;  // the type 0 and type 1 header
+inline constexpr UINT8 kFirstCapabilityOffset = kStandardHeaderBytes;  // past the header
 inline constexpr UINT8 kAbsentCapabilityId = 0xFF;
 inline constexpr UINT8 kCapabilityIdPciExpress = 0x10;
 // The capability area 0x40-0xFF holds at most 48 dword-aligned entries, so a
@@ -72,6 +102,7 @@ inline constexpr UINT8 kPortTypeEndpoint = 0;
 inline constexpr UINT8 kPortTypeRootPort = 4;
 inline constexpr UINT8 kPortTypeUpstream = 5;
 inline constexpr UINT8 kPortTypeDownstream = 6;
+inline constexpr UINT16 kPciExpressCapabilityBytes = 0x3C;  // through Slot Status 2, version 2
 
 // Link Capabilities: Port Number in bits 24-31.
 inline constexpr UINT32 kLinkPortNumberShift = 24;

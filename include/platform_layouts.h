@@ -124,6 +124,11 @@ inline constexpr UINT8 kChipsetFunction = 0;
 inline constexpr UINT64 kPrivateRegisterWindowBase = 0xFD000000ULL;
 inline constexpr UINT64 kPrivatePortStride = 0x10000ULL;
 inline constexpr UINT32 kPrivatePortIds = 256;
+// The PCH root-port controllers, four PCH root ports each, have the port ids
+// that follow one another from the first.
+inline constexpr UINTN kPchRootPortControllers = 6;
+inline constexpr UINTN kPortsPerRootPortController = 4;
+inline constexpr UINT8 kFirstRootPortControllerPortId = 0x80;
 // Register 0 of a PCH root-port controller's port id (32 bits): a 4-bit
 // field per port of the controller, port k in bits 4k to 4k+3, whose low
 // three bits are that port's PCI function.

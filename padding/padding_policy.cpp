@@ -51,7 +51,7 @@ struct SetupVariable {
 // What a root port is for the policy: its kind, its index for the controller
 // search, and which setup amounts (if any) it takes.
 struct PortClass {
-  UINT8 kind;
+  RootPortKind kind;
   UINT8 portIndex;
   bool hasSetupElement;  // the element lies inside the setup arrays
   UINT8 setupElement;
@@ -107,10 +107,10 @@ bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
          setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
 }
 
-// Step 5 of the policy: recognises the port by its device number. Returns
-// false for a device of no kind (device 7 without the integrated block
-// included). The root-bridge bit of key is not consulted.
-bool ClassifyPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
+// Recognises a root port on bus 0 by its device number, for the policy.
+// Returns false for a device of no kind (device 7 without the integrated
+// block included). The root-bridge bit of key is not consulted.
+bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
   UINT8 device = KeyDevice(key);
   UINT8 function = KeyFunction(key);
   if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
@@ -172,7 +172,7 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
 
   PortClass port = {};
-  if (!ClassifyPort(key, integratedBlock != nullptr, port)) {
+  if (!ClassifyPolicyRootPort(key, integratedBlock != nullptr, port)) {
     values.ioSizeKb = 0;
     return;
   }

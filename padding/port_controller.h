@@ -11,4 +11,4 @@ inline constexpr UINT8 kNoPortController = 0xFF;
 // controller index, 0 or 1 for kinds PchPort and SaPort, 0 to 3 for
 // IntegratedPort, or kNoPortController when the port stands for none (also
 // for any other kind, or without the hand-off HOB).
-UINT8 FindPortController(const UINT8* setup, UINT8 portIndex, UINT8 kind);
+UINT8 FindPortController(const UINT8* setup, UINT8 portIndex, RootPortKind kind);

@@ -1,9 +1,15 @@
-// hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]: boots a platform
+// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
-// hot-plug controller's reserve.
+// padding request's reserve.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,9 +17,12 @@
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands.h"
+#include "tools/config_dump.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
 #include "tools/report.h"
+#include "tools/report_notes.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -21,61 +30,168 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed =
     1;  // a platform file or image that cannot be used, a boot that cannot run
 constexpr int kExitUsage = 2;
+constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
+constexpr const char* kUsageLine =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]";
+constexpr const char* kUsage =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
+    "examples/default.json) with the driver linked into the tool, or with the\n"
+    "driver image IMAGE, and reports the root controllers, each root bridge's\n"
+    "tree with every reserve, notes, problems and the driver's reads.\n"
+    "  --json        the same facts as one JSON object\n"
+    "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
+    "  --dump FILE   write every function's configuration space after the boot\n"
+    "                to FILE as lspci -xxxx does (lspci -F FILE reads it)\n"
+    "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
+    "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
+    "report.\n";
+constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --preset efi";
 
 struct SimulateArguments {
+  bool help = false;
   bool json = false;
+  bool imageGiven = false;
   std::string imagePath;
+  bool platformGiven = false;
   std::string platformPath;
+  std::string dumpPath;  // --dump: configuration space after the boot, as lspci -xxxx
 };
 
-// Returns false with one line in *error for an unknown option, a missing
-// image path or a second platform file.
+// Takes an option's value, from "--name=value" or from the next argument.
+bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::string& inlineValue,
+               bool hasInlineValue, std::string* value) {
+  if (hasInlineValue) {
+    *value = inlineValue;
+  } else if (*i + 1 < args.size()) {
+    *value = args[++*i];
+  } else {
+    return false;
+  }
+  return !value->empty();
+}
+
+// Returns false with one line in *error for an unknown or repeated option, a
+// missing image path, an empty or "-" platform path, or a second platform file.
 bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* parsed,
                     std::string* error) {
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!optionsEnded && arg == "--") {
+    bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (isOption && arg == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && arg == "--json") {
-      parsed->json = true;
-    } else if (!optionsEnded && arg == "--efi") {
-      if (i + 1 == args.size()) {
-        *error = "--efi needs the path of a driver image";
+      continue;
+    }
+    if (isOption) {
+      size_t equals = arg.find('=');
+      std::string name = arg.substr(0, equals);
+      bool hasValue = equals != std::string::npos;
+      std::string value = hasValue ? arg.substr(equals + 1) : "";
+      if ((name == "--help" || name == "-h" || name == "--json") && hasValue) {
+        *error = name + " takes no value";
         return false;
       }
-      parsed->imagePath = args[++i];
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option '" + arg +
-               "' (usage: hpcpad simulate [--json] [--efi IMAGE] "
-               "[PLATFORM.json])";
-      return false;
-    } else if (parsed->platformPath.empty()) {
-      parsed->platformPath = arg;
-    } else {
-      *error = "one platform file at a time ('" + parsed->platformPath + "', then '" + arg + "')";
+      if (name == "--help" || name == "-h") {
+        parsed->help = true;
+      } else if (name == "--json") {
+        parsed->json = true;
+      } else if (name == "--efi") {
+        if (parsed->imageGiven) {
+          *error = "--efi is given twice; one driver image at a time";
+          return false;
+        }
+        if (!TakeValue(args, &i, value, hasValue, &parsed->imagePath)) {
+          *error = "--efi needs the path of a driver image (" + std::string(kBuildImage) +
+                   " builds build/efi/hpcpad.efi)";
+          return false;
+        }
+        parsed->imageGiven = true;
+      } else if (name == "--dump") {
+        if (!parsed->dumpPath.empty()) {
+          *error = "--dump is given twice; one dump file at a time";
+          return false;
+        }
+        if (!TakeValue(args, &i, value, hasValue, &parsed->dumpPath)) {
+          *error = "--dump needs the path of the file to write";
+          return false;
+        }
+      } else {
+        *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
+        return false;
+      }
+      continue;
+    }
+    if (arg.empty()) {
+      *error = "an empty platform file name; give a path, or none for the default board";
       return false;
     }
+    if (arg == "-") {
+      *error =
+          "standard input is not read; give the platform file's path, or none for the "
+          "default board";
+      return false;
+    }
+    if (parsed->platformGiven) {
+      *error = "one platform file at a time (" + ShownArgument(parsed->platformPath) + ", then " +
+               ShownArgument(arg) + ")";
+      return false;
+    }
+    parsed->platformGiven = true;
+    parsed->platformPath = arg;
   }
   return true;
 }
 
-int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The loader's and image reader's lines, prefixed by the command.
+std::string ImageError(const std::string& path, const std::string& error) {
+  std::string line = ShownArgument(path) + ": " + error;
+  std::error_code code;
+  if (!std::filesystem::exists(path, code)) {
+    line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
+  }
+  return line;
+}
+
+bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteConfigDump(report, file);
+  if (!file) {
+    *error = ShownArgument(path) + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+             std::ostream& err) {
   SimulateArguments parsed;
   std::string error;
   if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kUsage;
+    return kExitOk;
+  }
+  // A platform on standard input is never read: booting the default board
+  // then would answer a question that was not asked.
+  if (!parsed.platformGiven && inputIsAFile) {
+    err << kPrefix
+        << "standard input is not read; give the platform file as an argument, "
+           "hpcpad simulate FILE.json\n";
     return kExitUsage;
   }
 
   PlatformSpec platform;
-  if (parsed.platformPath.empty()) {
+  if (!parsed.platformGiven) {
     platform = DefaultPlatform();
   } else {
     if (!LoadPlatformFile(parsed.platformPath, &platform, &error)) {
-      err << error << "\n";
+      err << kPrefix << EscapeControls(error) << "\n";
       return kExitFailed;
     }
     if (platform.name.empty()) {
@@ -84,33 +200,44 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   BootOptions options;
-  if (!parsed.imagePath.empty() && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
-    err << kPrefix << parsed.imagePath << ": " << error << "\n";
+  if (parsed.imageGiven && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
+    err << kPrefix << EscapeControls(ImageError(parsed.imagePath, error)) << "\n";
     return kExitFailed;
   }
 
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
-    err << kPrefix << "the boot could not run: " << report.error << "\n";
+    err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
     return kExitFailed;
   }
-  if (parsed.json) {
-    WriteJsonReport(platform.name, report, out);
-  } else {
-    WriteTextReport(platform.name, report, out);
+  if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
   }
-  return kExitOk;
+  std::vector<std::string> notes = ReportNotes(platform, report);
+  if (parsed.json) {
+    WriteJsonReport(platform.name, report, notes, out);
+  } else {
+    WriteTextReport(platform.name, report, notes, out);
+  }
+  return report.problems.empty() ? kExitOk : kExitProblems;
 }
 
 }  // namespace
 
-int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool StandardInputIsAFile() {
+  struct stat status {};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+int RunSimulateCommand(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+                       std::ostream& err) {
   // Nothing may escape as a crash: anything unforeseen is one line and a
   // failed status.
   try {
-    return Simulate(args, out, err);
+    return Simulate(args, inputIsAFile, out, err);
   } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << e.what() << "\n";
+    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
   } catch (...) {
     err << kPrefix << "internal error\n";
   }

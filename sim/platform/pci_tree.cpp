@@ -1,6 +1,9 @@
 #include "sim/platform/pci_tree.h"
 
+#include <algorithm>
 #include <set>
+
+#include "sim/hardware/hardware.h"
 
 namespace {
 
@@ -42,6 +45,18 @@ PciFunctionRegisters RegistersOf(const PciNodeSpec& node, bool multiFunction) {
   return IsBridgeKind(node.kind) ? PciToPciBridge(registers) : registers;
 }
 
+// A function dumped from a real machine is laid byte for byte, its
+// capability lists and multi-function bit as they were.
+void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
+  SimHardware& hw = Hardware();
+  hw.RemoveFunction(rootBridge, bus, node.device, node.function);
+  size_t count = std::min(node.config.size(), SimHardware::kFunctionBytes);
+  for (size_t offset = 0; offset < count; ++offset) {
+    hw.WriteConfig8(rootBridge, bus, node.device, node.function, static_cast<uint16_t>(offset),
+                    node.config[offset]);
+  }
+}
+
 }  // namespace
 
 bool IsBridgeKind(PciKind kind) {
@@ -57,6 +72,10 @@ void LayPciBus(uint8_t rootBridge, uint8_t bus, const std::vector<PciNodeSpec>& 
   for (const PciNodeSpec& node : nodes) {
     // A number outside the bus's devices or functions names no function.
     if (node.device >= kDevicesPerBus || node.function >= kFunctionsPerDevice) continue;
+    if (!node.config.empty()) {
+      LayDumpedFunction(rootBridge, bus, node);
+      continue;
+    }
     LayPciFunction(rootBridge, bus, node.device, node.function,
                    RegistersOf(node, multiFunction.count(node.device) != 0));
   }

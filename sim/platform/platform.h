@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "handoff/pch_root_ports.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
 #include "include/uefi_base.h"
@@ -34,8 +33,8 @@ struct PaddingRecordSpec {
 struct ChipsetSpec {
   uint16_t deviceId = 0x7A80;  // of the chipset function (kChipsetDevice)
   bool present = true;         // false: no chipset function (it reads all ones)
-  // kRootPortFunctionRegister of each row's port id in PchRootPortControllerTable:
-  // four 4-bit fields, the PCI function of each port of that controller.
+  // kRootPortFunctionRegister of each PCH root-port controller, from the
+  // first port id on: four 4-bit fields, the PCI function of each of its ports.
   std::array<uint32_t, kPchRootPortControllers> rootPortFunctionRegister = {0x3210, 0x3210, 0x3210,
                                                                             0x3210, 0x3210, 0x3210};
 };
@@ -138,7 +137,22 @@ struct PciNodeSpec {
   uint16_t vendorId = 0x8086;
   uint16_t deviceId = 0x0001;
   std::string name;  // label for reports; may be empty
+  // The function's configuration space as a real machine holds it (256 or
+  // 4096 bytes, from lspci): laid as it is instead of the registers the
+  // fields above would build, which then only label the function. Its bus
+  // numbers are the firmware's until the bus enumerator sets its own.
+  std::vector<uint8_t> config;
+  bool synthesised = false;  // config was built from lspci's decoded text, not its hex
   std::vector<PciNodeSpec> children;
+};
+
+// What a real machine's firmware reserved behind a bridge, read from the
+// bus numbers and windows of its dumped configuration space.
+struct FirmwareReserve {
+  uint64_t busNumbers = 0;  // secondary to subordinate; 0 when not numbered
+  uint64_t memBytes = 0;    // 0 when the window is closed
+  uint64_t pmemBytes = 0;
+  uint64_t ioBytes = 0;
 };
 
 // One function of the PCI tree, as platforms built in code name them.
@@ -157,6 +171,7 @@ inline PciNodeSpec MakePciNode(PciKind kind, uint8_t device, uint8_t function,
 
 struct PlatformSpec {
   std::string name;
+  std::string description;  // free text; an imported board lists what was derived
   ChipsetSpec chipset;
   PchSetupSpec pchSetup;
   SaSetupSpec saSetup;

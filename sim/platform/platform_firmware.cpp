@@ -149,8 +149,8 @@ void LayChipset(const ChipsetSpec& chipset) {
                            chipset.deviceId);
   }
   for (size_t i = 0; i < chipset.rootPortFunctionRegister.size(); ++i) {
-    hardware.SetPrivateRegister32(PchRootPortControllerTable[i].PortId, kRootPortFunctionRegister,
-                                  chipset.rootPortFunctionRegister[i]);
+    hardware.SetPrivateRegister32(static_cast<uint8_t>(kFirstRootPortControllerPortId + i),
+                                  kRootPortFunctionRegister, chipset.rootPortFunctionRegister[i]);
   }
 }
 

@@ -18,7 +18,9 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
+#include "tests/image/built_image.h"
 #include "tools/efi_boot.h"
+#include "tools/file_input.h"
 #include "tools/pe_image.h"
 
 namespace {
@@ -115,6 +117,7 @@ class ImageBoot : public ::testing::Test {
     if (SanitizerHoldsTheWindows()) {
       GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
     }
+    SKIP_WITHOUT_BUILT_IMAGE();
   }
 
   BootReport BootImage(const PlatformSpec& platform) {
@@ -179,15 +182,16 @@ std::string ReadAll(FILE* file) {
 }
 
 // Runs the tool with arguments (already quoted for the shell), within
-// addressSpaceKib of virtual memory when not 0.
+// addressSpaceKib of virtual memory when not 0. Its standard input is empty,
+// whatever the test runner's is: simulate refuses a platform on it.
 ToolRun RunTool(const std::string& arguments, uint64_t addressSpaceKib = 0) {
   ToolRun run;
   FILE* errors = std::tmpfile();
   if (errors == nullptr) return run;
   std::string limit =
       addressSpaceKib == 0 ? "" : "ulimit -v " + std::to_string(addressSpaceKib) + " && ";
-  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
-                        std::to_string(fileno(errors));
+  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments +
+                        " </dev/null 2>/dev/fd/" + std::to_string(fileno(errors));
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe != nullptr) {
     run.output = ReadAll(pipe);
@@ -262,7 +266,7 @@ TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
 TEST_F(ImageBoot, ToolWithUnusableImageOrWindows_SaysSoInOneLine) {
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(ReadFileBytes(HPCPAD_IMAGE_PATH, &image, &error)) << error;
+  ASSERT_TRUE(ReadInputFile(HPCPAD_IMAGE_PATH, kMaxInputBytes, &image, &error)) << error;
   size_t machineOffset = ReadUint32(image.data(), kPeSignaturePointer) + kPeSignatureBytes;
   ASSERT_EQ(ReadUint16(image.data(), machineOffset), kPeMachineX64);
   WriteUint16(image.data(), machineOffset, kMachineI386);

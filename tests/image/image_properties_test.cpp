@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "include/byte_access.h"
+#include "tests/image/built_image.h"
+#include "tools/file_input.h"
 #include "tools/pe_image.h"
 
 namespace {
 
-constexpr uint64_t kImageSizeLimit = 48 * 1024;
+constexpr uint64_t kImageSizeLimit = 32 * 1024;
 
 std::string SiblingPath(const std::string& name) {
   std::string path = HPCPAD_IMAGE_PATH;
@@ -30,7 +32,7 @@ struct BuiltImage {
 // Reads and parses an image the efi build made; fails the test otherwise.
 void ReadBuiltImage(const std::string& path, BuiltImage* image) {
   std::string error;
-  ASSERT_TRUE(ReadFileBytes(path, &image->file, &error))
+  ASSERT_TRUE(ReadInputFile(path, kMaxInputBytes, &image->file, &error))
       << path << ": " << error << " (build the efi preset first)";
   ASSERT_TRUE(ParsePeImage(image->file, &image->headers, &error)) << path << ": " << error;
   ASSERT_TRUE(ReadBaseRelocations(image->file, image->headers, &image->relocations, &error))
@@ -39,7 +41,10 @@ void ReadBuiltImage(const std::string& path, BuiltImage* image) {
 
 class ImageProperties : public ::testing::Test {
  protected:
-  void SetUp() override { ReadBuiltImage(HPCPAD_IMAGE_PATH, &image_); }
+  void SetUp() override {
+    SKIP_WITHOUT_BUILT_IMAGE();
+    ReadBuiltImage(HPCPAD_IMAGE_PATH, &image_);
+  }
   BuiltImage image_;
 };
 
@@ -132,6 +137,7 @@ class ImageLinkMap : public ::testing::Test {
   };
 
   void SetUp() override {
+    SKIP_WITHOUT_BUILT_IMAGE();
     std::ifstream in(SiblingPath("hpcpad.map"));
     ASSERT_TRUE(in) << "no link map next to " << HPCPAD_IMAGE_PATH;
     std::string text;
