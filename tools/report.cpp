@@ -297,7 +297,7 @@ void WriteRequestReads(const BootReport& report, std::ostream& out) {
   for (size_t depth = 0; depth < kRequestDepths; ++depth) {
     out << "  padding requests " << kRequestDepthNames[depth] << ": " << sums[depth].requests
         << (sums[depth].requests == 1 ? " request, " : " requests, ") << sums[depth].reads
-        << " reads\n";
+        << (sums[depth].reads == 1 ? " read\n" : " reads\n");
   }
 }
 

@@ -298,7 +298,7 @@ TEST(Report, RequestReadsAreSummedBySwitchesAbove) {
 
   std::ostringstream text;
   WriteTextReport("deep", report, {}, text);
-  EXPECT_NE(text.str().find("  padding requests at root ports: 1 request, 1 reads\n"
+  EXPECT_NE(text.str().find("  padding requests at root ports: 1 request, 1 read\n"
                             "  padding requests behind one switch: 1 request, 200 reads\n"
                             "  padding requests behind two switches: 1 request, 100 reads\n"
                             "  padding requests deeper: 1 request, 5000 reads\n"),
