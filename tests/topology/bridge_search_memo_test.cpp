@@ -17,8 +17,8 @@
 
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
-#include "topology/plain_bridge_search.h"
 #include "topology/padding_division.h"
+#include "topology/plain_bridge_search.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
@@ -195,7 +195,7 @@ Four RandomAnswer(RandomSpace& space, int withoutBusesPercent) {
           static_cast<UINT8>(space.Any(64))};
 }
 
-class BridgeSearchMemoTest : public TopologyTest {
+class SearchMemo : public TopologyTest {
  protected:
   void SetUp() override {
     TopologyTest::SetUp();
@@ -249,7 +249,7 @@ class BridgeSearchMemoTest : public TopologyTest {
 
 // Within one request (the memo reset once) targets of both root bridges in
 // random order, the pool's buses often, each several times.
-TEST_F(BridgeSearchMemoTest, SearchAnswersAsThePlainSearchWithFewerReadsAndEachRegisterOnce) {
+TEST_F(SearchMemo, RandomSpaces_AnswersAsPlainWithFewerReadsAndEachRegisterOnce) {
   for (int seed = 0; seed < kSpaces; ++seed) {
     ResetTopologyFloor();
     RandomSpace space(static_cast<unsigned>(seed));
@@ -278,7 +278,7 @@ TEST_F(BridgeSearchMemoTest, SearchAnswersAsThePlainSearchWithFewerReadsAndEachR
 // Whole divisions: the ports climbed through hold random answers, many with
 // no buses but with memory, which the descent divides down through every
 // level of a loop.
-TEST_F(BridgeSearchMemoTest, DivisionAnswersAsWithThePlainSearchWithFewerReads) {
+TEST_F(SearchMemo, RandomDivisions_AnswerAsPlainWithFewerReads) {
   for (int seed = 0; seed < kSpaces; ++seed) {
     ResetTopologyFloor();
     gAnswers.clear();

@@ -8,11 +8,11 @@
 namespace topology_test {
 namespace {
 
-using BridgeSearchTest = TopologyTest;
+using BridgeSearch = TopologyTest;
 
 constexpr uint64_t kDevicesOfOneRootBridge = 256 * 32;
 
-TEST_F(BridgeSearchTest, ExampleHierarchyPassesOverTheUpstreamPort) {
+TEST_F(BridgeSearch, ExampleHierarchy_PassesOverTheUpstreamPort) {
   AddExampleHierarchy();
   struct Case {
     uint8_t targetBus;
@@ -28,7 +28,7 @@ TEST_F(BridgeSearchTest, ExampleHierarchyPassesOverTheUpstreamPort) {
   }
 }
 
-TEST_F(BridgeSearchTest, StackedUpstreamPortsArePassedOver) {
+TEST_F(BridgeSearch, StackedUpstreamPorts_ArePassedOver) {
   AddBridge({0, 0, 28, 4}, kRootPort, 2);
   AddBridge({0, 2, 0, 0}, kUpstreamPort, 3);
   AddBridge({0, 3, 0, 0}, kUpstreamPort, 4);
@@ -39,7 +39,7 @@ TEST_F(BridgeSearchTest, StackedUpstreamPortsArePassedOver) {
 
 // Upstream ports whose buses lead round in a cycle answer NoBridgeKey after a
 // pass per bus of the cycle, not after endless or hundreds of passes.
-TEST_F(BridgeSearchTest, CycleOfUpstreamPortsEndsWithNoBridge) {
+TEST_F(BridgeSearch, CycleOfUpstreamPorts_EndsWithNoBridge) {
   AddBridge({0, 5, 0, 0}, kUpstreamPort, 5);
   EXPECT_EQ(FindUpstreamBridge(0, 5), NoBridgeKey);
 
@@ -53,7 +53,7 @@ TEST_F(BridgeSearchTest, CycleOfUpstreamPortsEndsWithNoBridge) {
 
 // Bus, then device, then function: reversing any one order picks another of
 // the four.
-TEST_F(BridgeSearchTest, FirstMatchInScanOrderWins) {
+TEST_F(BridgeSearch, SeveralMatches_FirstInScanOrderWins) {
   AddBridge({0, 4, 0, 0}, kDownstreamPort, 9);
   AddBridge({0, 2, 6, 0}, kDownstreamPort, 9);
   AddBridge({0, 2, 5, 3}, kDownstreamPort, 9);
@@ -62,7 +62,7 @@ TEST_F(BridgeSearchTest, FirstMatchInScanOrderWins) {
   EXPECT_EQ(FindUpstreamBridge(0, 9), MakeHpcAddressKey(0, 2, 5, 1));
 }
 
-TEST_F(BridgeSearchTest, EndpointTypeIsNeverAnAnswer) {
+TEST_F(BridgeSearch, EndpointType_IsNeverAnAnswer) {
   AddBridge({0, 1, 0, 0}, kEndpoint, 9);
   AddBridge({0, 1, 1, 0}, kEndpoint, 0);
   EXPECT_EQ(FindUpstreamBridge(0, 9), NoBridgeKey);
@@ -73,17 +73,17 @@ TEST_F(BridgeSearchTest, EndpointTypeIsNeverAnAnswer) {
   EXPECT_EQ(FindUpstreamBridge(0, 9), MakeHpcAddressKey(0, 3, 0, 0));
 }
 
-TEST_F(BridgeSearchTest, BridgeWithoutBusNumbersAnswersBusZero) {
+TEST_F(BridgeSearch, BridgeWithoutBusNumbers_AnswersBusZero) {
   AddBridge({0, 5, 2, 0}, kDownstreamPort, 0);
   EXPECT_EQ(FindUpstreamBridge(0, 0), MakeHpcAddressKey(0, 5, 2, 0));
 }
 
-TEST_F(BridgeSearchTest, HighBusAnswerHasNothingAboveBit31) {
+TEST_F(BridgeSearch, AnswerOnHighBus_HasNothingAboveBit31) {
   AddBridge({0, 200, 3, 1}, kDownstreamPort, 201);
   EXPECT_EQ(FindUpstreamBridge(0, 201), 0xC8030100u);
 }
 
-TEST_F(BridgeSearchTest, RootBridgesAreSearchedApart) {
+TEST_F(BridgeSearch, TwoRootBridges_AreSearchedApart) {
   AddBridge({1, 0, 28, 0}, kRootPort, 3);
   EXPECT_EQ(FindUpstreamBridge(0, 3), NoBridgeKey);
   EXPECT_EQ(FindUpstreamBridge(1, 3), MakeHpcAddressKey(1, 0, 28, 0));
@@ -91,7 +91,7 @@ TEST_F(BridgeSearchTest, RootBridgesAreSearchedApart) {
 
 // Device ID 0xFFFF at function 0 hides the whole device; at another function
 // only that function.
-TEST_F(BridgeSearchTest, AbsentFunctionZeroSkipsTheDeviceAndOthersOnlyThemselves) {
+TEST_F(BridgeSearch, AbsentFunction_SkipsItsDeviceAtFunctionZeroElseItself) {
   AddBridge({0, 1, 4, 1}, kDownstreamPort, 9);
   Write16({0, 1, 4, 0}, pci::kDeviceId, pci::kAbsentDeviceId);
   EXPECT_EQ(FindUpstreamBridge(0, 9), NoBridgeKey);
@@ -107,7 +107,7 @@ TEST_F(BridgeSearchTest, AbsentFunctionZeroSkipsTheDeviceAndOthersOnlyThemselves
 
 // A conventional bridge is the bridge above its secondary bus; its Device ID
 // (here with 5 in bits 4-7) is never read as a port type.
-TEST_F(BridgeSearchTest, ConventionalBridgeIsAnAnswer) {
+TEST_F(BridgeSearch, ConventionalBridge_IsAnAnswer) {
   AddConventionalBridge({0, 3, 1, 0}, 4);
   Write16({0, 3, 1, 0}, pci::kDeviceId, 0x1250);
   AddBridge({0, 0, 28, 0}, kRootPort, 3);
@@ -117,7 +117,7 @@ TEST_F(BridgeSearchTest, ConventionalBridgeIsAnAnswer) {
 
 // An empty root bridge costs one Device ID read per device: nothing else is
 // read where no function answers.
-TEST_F(BridgeSearchTest, EmptyRootBridgeCostsOneReadPerDevice) {
+TEST_F(BridgeSearch, EmptyRootBridge_CostsOneReadPerDevice) {
   EXPECT_EQ(FindUpstreamBridge(0, 1), NoBridgeKey);
   EXPECT_EQ(Hardware().ReadCount(), kDevicesOfOneRootBridge);
   for (const PhysicalAccess& access : Hardware().AccessLog()) {

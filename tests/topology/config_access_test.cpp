@@ -10,7 +10,7 @@
 namespace topology_test {
 namespace {
 
-using ConfigAccessTest = TopologyTest;
+using ConfigAccess = TopologyTest;
 
 const Function kRamp = {0, 1, 2, 3};
 
@@ -30,14 +30,14 @@ struct BufferCase {
 
 void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadConfigBufferTest : public ::testing::TestWithParam<BufferCase> {
+class ConfigBufferRead : public ::testing::TestWithParam<BufferCase> {
  protected:
   void SetUp() override { ResetTopologyFloor(); }
 };
 
 // Every load is naturally aligned, and the bytes land in an unaligned buffer
 // in order.
-TEST_P(ReadConfigBufferTest, SplitsIntoAlignedLoadsAndCopiesTheBytes) {
+TEST_P(ConfigBufferRead, AnyRun_SplitsIntoAlignedLoadsAndCopiesTheBytes) {
   const BufferCase& c = GetParam();
   LayRamp();
   Hardware().ClearAccessLog();
@@ -56,7 +56,7 @@ TEST_P(ReadConfigBufferTest, SplitsIntoAlignedLoadsAndCopiesTheBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, ReadConfigBufferTest,
+    Runs, ConfigBufferRead,
     ::testing::Values(
         BufferCase{"TwoAtEvenOffset", 0x02, 2, {{0x02, 16}}},
         BufferCase{"TwoAtOddOffset", 0x03, 2, {{0x03, 8}, {0x04, 8}}},
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"Nothing", 0x10, 0, {}}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return info.param.name; });
 
-TEST_F(ConfigAccessTest, ReadConfigBufferRefusesNullBufferAndRunsPastTheFunction) {
+TEST_F(ConfigAccess, NullBufferOrRunPastTheFunction_ReadsNothing) {
   LayRamp();
   Hardware().ClearAccessLog();
   ConfigAddress start = FunctionConfigAddress(0, kRamp.bus, kRamp.device, kRamp.function);
@@ -83,7 +83,7 @@ TEST_F(ConfigAccessTest, ReadConfigBufferRefusesNullBufferAndRunsPastTheFunction
 // The window address of every field, compared with the simulator's own
 // layout, including the top bus on root bridge 1 and masked device and
 // function numbers.
-TEST_F(ConfigAccessTest, LoadsReachTheWindowOfTheRootBridgeAndFunction) {
+TEST_F(ConfigAccess, AnyFunction_LoadsReachItsWindowAddress) {
   struct Case {
     uint8_t rootBridge, bus, device, function;
     uint16_t offset;
@@ -107,7 +107,7 @@ TEST_F(ConfigAccessTest, LoadsReachTheWindowOfTheRootBridgeAndFunction) {
   EXPECT_EQ(Hardware().AccessLog()[0].width, 8);
 }
 
-TEST_F(ConfigAccessTest, KeyAddressTakesEveryFieldOfTheKeyAndIgnoresTheRegister) {
+TEST_F(ConfigAccess, KeyAddress_TakesEveryFieldButTheRegister) {
   HpcAddressKey key = MakeHpcAddressKey(1, 200, 28, 4) | 0x5A;
   EXPECT_EQ(KeyConfigAddress(key), FunctionConfigAddress(1, 200, 28, 4));
   EXPECT_EQ(KeyConfigAddress(key), (1ULL << 32) | (200ULL << 20) | (28ULL << 15) | (4ULL << 12));
@@ -132,12 +132,12 @@ void Set16(SimHardware& hw, uint16_t offset, uint16_t value) {
   hw.WriteConfig16(0, kProbe.bus, kProbe.device, kProbe.function, offset, value);
 }
 
-class CapabilityWalkTest : public ::testing::TestWithParam<CapabilityCase> {
+class CapabilityWalk : public ::testing::TestWithParam<CapabilityCase> {
  protected:
   void SetUp() override { ResetTopologyFloor(); }
 };
 
-TEST_P(CapabilityWalkTest, AnswersTheOffsetOrZero) {
+TEST_P(CapabilityWalk, AnyList_AnswersTheOffsetOrZero) {
   const CapabilityCase& c = GetParam();
   c.lay(Hardware());
   EXPECT_EQ(FindPciExpressCapability(kProbe.rootBridge, kProbe.bus, kProbe.device, kProbe.function),
@@ -160,7 +160,7 @@ void TinyPointer(SimHardware& hw, uint8_t pointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lists, CapabilityWalkTest,
+    Lists, CapabilityWalk,
     ::testing::Values(
         CapabilityCase{"FoundAt40", [](SimHardware&) { AddBridge(kProbe, kRootPort, 1); }, 0x40},
         CapabilityCase{"FoundAfterAnother",
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0x40}),
     [](const ::testing::TestParamInfo<CapabilityCase>& info) { return info.param.name; });
 
-TEST_F(ConfigAccessTest, CapabilityListBitClearReadsNoPointer) {
+TEST_F(ConfigAccess, CapabilityListBitClear_ReadsNoPointer) {
   AddBridge(kProbe, kRootPort, 1);
   Set8(Hardware(), pci::kStatus, static_cast<uint8_t>(~pci::kStatusCapabilitiesList));
   Hardware().ClearAccessLog();
@@ -243,7 +243,7 @@ TEST_F(ConfigAccessTest, CapabilityListBitClearReadsNoPointer) {
   EXPECT_EQ(LoadsWithin(kProbe), (std::vector<Load>{{pci::kStatus, 8}}));
 }
 
-TEST_F(ConfigAccessTest, LoopingListEndsAfter48Entries) {
+TEST_F(ConfigAccess, LoopingList_EndsAfter48Entries) {
   Listed(Hardware(), pci::kHeaderLayoutBridge, 0x40);
   Set16(Hardware(), 0x40, 0x4801);
   Set16(Hardware(), 0x48, 0x4009);
@@ -258,7 +258,7 @@ TEST_F(ConfigAccessTest, LoopingListEndsAfter48Entries) {
 // Next pointers with their reserved low bits set, in a list that ends, one
 // that loops and one that runs into the header: no load of the walk is
 // misaligned, so none can cross a dword.
-TEST_F(ConfigAccessTest, EveryLoadOfAWalkIsAligned) {
+TEST_F(ConfigAccess, NextPointersWithLowBitsSet_EveryLoadIsAligned) {
   struct List {
     const char* name;
     uint8_t pointer;

@@ -6,8 +6,8 @@
 
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
-#include "topology/plain_bridge_search.h"
 #include "topology/bridge_search_memo.h"
+#include "topology/plain_bridge_search.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
@@ -59,7 +59,7 @@ Four Divide(HpcAddressKey key) {
   return out;
 }
 
-class PaddingDivisionTest : public TopologyTest {
+class PaddingDivision : public TopologyTest {
  protected:
   void SetUp() override {
     TopologyTest::SetUp();
@@ -82,7 +82,7 @@ struct ShareCase {
 
 void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 
-class ShareBelowRootPortTest : public ::testing::TestWithParam<ShareCase> {
+class ShareBelowRootPort : public ::testing::TestWithParam<ShareCase> {
  protected:
   void SetUp() override {
     ResetTopologyFloor();
@@ -91,7 +91,7 @@ class ShareBelowRootPortTest : public ::testing::TestWithParam<ShareCase> {
   }
 };
 
-TEST_P(ShareBelowRootPortTest, DividesTheRootPortsAnswer) {
+TEST_P(ShareBelowRootPort, ExampleBus_DividesTheRootPortsAnswer) {
   const ShareCase& c = GetParam();
   AddExampleHierarchy();
   if (c.rootPortHasEntry) StoreAnswer(kRootPortKey, c.rootPort);
@@ -102,7 +102,7 @@ TEST_P(ShareBelowRootPortTest, DividesTheRootPortsAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Example, ShareBelowRootPortTest,
+    Example, ShareBelowRootPort,
     ::testing::Values(
         ShareCase{"RemainderPort", true, {32, 100, 300, 8}, 1, {15, 49, 150, 4}, 1, true},
         ShareCase{"OtherHotPlugPort", true, {32, 100, 300, 8}, 0, {14, 49, 150, 4}, 1, true},
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The parent 3:2.0 has no answer: the climb finds the root port, the descent
 // gives 3:2.0 its share (14, not the remainder port) and bus 7 divides that.
-TEST_F(PaddingDivisionTest, TwoSwitchesDescendFromTheRootPort) {
+TEST_F(PaddingDivision, ParentWithoutAnswer_DescendsFromTheRootPort) {
   AddExampleHierarchy();
   AddSecondSwitch();
   StoreAnswer(kRootPortKey, {32, 100, 300, 8});
@@ -146,7 +146,7 @@ TEST_F(PaddingDivisionTest, TwoSwitchesDescendFromTheRootPort) {
 
 // A level whose parent has 4 buses for H = 2 and O = 1: every port 0, the
 // remainder port the whole remainder.
-TEST_F(PaddingDivisionTest, DescentLevelGivesTheRemainderToTheRemainderPort) {
+TEST_F(PaddingDivision, SmallParentInDescent_GivesTheRemainderToTheRemainderPort) {
   AddExampleHierarchy();
   StoreAnswer(kRootPortKey, {4, 100, 300, 8});
   struct Case {
@@ -163,7 +163,7 @@ TEST_F(PaddingDivisionTest, DescentLevelGivesTheRemainderToTheRemainderPort) {
 
 // The bus of the port has no census entry of its own (nothing but the port's
 // parent above it). Entry 0 holds another bus, whose counts must not be used.
-TEST_F(PaddingDivisionTest, BusWithoutCensusEntryGivesNothing) {
+TEST_F(PaddingDivision, BusWithoutCensusEntry_GivesNothing) {
   AddBridge({0, 0, 28, 4}, kRootPort, 2, true);
   StoreAnswer(kRootPortKey, {32, 100, 300, 8});
   gTopology.SwitchCensus[0] = {0, 9, 0, 1, 0};
@@ -173,7 +173,7 @@ TEST_F(PaddingDivisionTest, BusWithoutCensusEntryGivesNothing) {
   EXPECT_EQ(gTopology.CarriedBusRemainder, kUntouchedRemainder);
 }
 
-TEST_F(PaddingDivisionTest, FullCensusGivesNothing) {
+TEST_F(PaddingDivision, FullCensus_GivesNothing) {
   AddExampleHierarchy();
   StoreAnswer(kRootPortKey, {32, 100, 300, 8});
   for (UINT32 i = 0; i < kReachableCensusEntries; ++i) {
@@ -187,7 +187,7 @@ TEST_F(PaddingDivisionTest, FullCensusGivesNothing) {
 // Bus 3 with no hot-plug-capable port: nothing is divided by zero, nothing is
 // shared out, and the carried remainder is not touched, both for a port on
 // that bus and for a level of the descent through it.
-TEST_F(PaddingDivisionTest, BusWithoutHotPlugPortsSharesNothing) {
+TEST_F(PaddingDivision, BusWithoutHotPlugPorts_SharesNothing) {
   AddBridge({0, 0, 28, 4}, kRootPort, 2, true);
   AddBridge({0, 2, 0, 0}, kUpstreamPort, 3);
   AddBridge({0, 3, 0, 0}, kDownstreamPort, 4);
@@ -200,7 +200,7 @@ TEST_F(PaddingDivisionTest, BusWithoutHotPlugPortsSharesNothing) {
   EXPECT_EQ(gTopology.CarriedBusRemainder, kUntouchedRemainder);
 }
 
-TEST_F(PaddingDivisionTest, PortWithNoBridgeAboveGetsNothing) {
+TEST_F(PaddingDivision, NoBridgeAbove_GivesNothing) {
   AddBridge({0, 9, 0, 0}, kDownstreamPort, 10, true);
   EXPECT_EQ(Divide(MakeHpcAddressKey(0, 9, 0, 0)), (Four{0, 0, 0, 0}));
 }
@@ -208,7 +208,7 @@ TEST_F(PaddingDivisionTest, PortWithNoBridgeAboveGetsNothing) {
 // 3:2.0 has nothing above it: the climb meets NoBridgeKey and ends there, at
 // the cost of one pass more than finding 3:2.0 took, instead of climbing on
 // from bus 0 for hundreds of passes.
-TEST_F(PaddingDivisionTest, ClimbEndsAtNoBridge) {
+TEST_F(PaddingDivision, ClimbMeetingNoBridge_EndsThere) {
   AddBridge({0, 3, 2, 0}, kDownstreamPort, 6, true);
   AddSecondSwitch();
 
@@ -218,7 +218,7 @@ TEST_F(PaddingDivisionTest, ClimbEndsAtNoBridge) {
 
 // A parent on bus 0 that the policy does not answer (an integrated root port
 // at device 7) and that has no answer: the descent fails at once.
-TEST_F(PaddingDivisionTest, UnansweredRootPortOutsideThePolicyGivesNothing) {
+TEST_F(PaddingDivision, UnansweredRootPortOutsideThePolicy_GivesNothing) {
   AddBridge({0, 0, 7, 0}, kRootPort, 3, true);
   AddBridge({0, 3, 0, 0}, kDownstreamPort, 4, true);
 
@@ -230,10 +230,10 @@ TEST_F(PaddingDivisionTest, UnansweredRootPortOutsideThePolicyGivesNothing) {
 // are each other's bus, as a plugged device can present them. The climb never finds an answer; it
 // runs its 384 levels all the same, but after the first round of the loop it
 // takes the ports from its chain instead of scanning for them.
-class LoopTest : public PaddingDivisionTest {
+class ClimbRoundALoop : public PaddingDivision {
  protected:
   void SetUp() override {
-    PaddingDivisionTest::SetUp();
+    PaddingDivision::SetUp();
     Hardware().SetAccessLogging(false);  // the search without the memo makes millions
     AddBridge({0, 254, 0, 0}, kDownstreamPort, 255, true);
     AddBridge({0, 255, 0, 0}, kDownstreamPort, 254, true);
@@ -256,7 +256,7 @@ class LoopTest : public PaddingDivisionTest {
   TopologyState after_ = {};
 };
 
-TEST_F(LoopTest, TwoPortLoopCostsAboutOneScan) {
+TEST_F(ClimbRoundALoop, TwoPortLoop_CostsAboutOneScan) {
   const HpcAddressKey port = MakeHpcAddressKey(0, 254, 0, 0);
   uint64_t plainReads = 0, memoReads = 0;
   const Four plain = DivideAsRequest(port, true, plainReads);
@@ -275,7 +275,7 @@ TEST_F(LoopTest, TwoPortLoopCostsAboutOneScan) {
 // bus 255 each round halves it, so after 384 levels nothing is left; had the
 // climb stopped at the first bus it met again, the port would get half. With
 // one port on bus 255 it passes through whole.
-TEST_F(LoopTest, LoopHoldingAnAnswerGivesWhatEveryLevelGives) {
+TEST_F(ClimbRoundALoop, LoopHoldingAnAnswer_GivesWhatEveryLevelGives) {
   struct Case {
     bool secondPortOnBus255;
     Four expected;

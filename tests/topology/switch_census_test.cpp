@@ -8,7 +8,7 @@
 namespace topology_test {
 namespace {
 
-using SwitchCensusTest = TopologyTest;
+using SwitchCensus = TopologyTest;
 
 void ExpectEntry(const SwitchCensusEntry& entry, uint8_t rootBridge, uint8_t bus,
                  uint8_t remainderDevice, uint8_t hotPlug, uint8_t other) {
@@ -19,7 +19,7 @@ void ExpectEntry(const SwitchCensusEntry& entry, uint8_t rootBridge, uint8_t bus
   EXPECT_EQ(entry.OtherPorts, other);
 }
 
-TEST_F(SwitchCensusTest, ExampleBusIsCountedOnceAndReused) {
+TEST_F(SwitchCensus, ExampleBus_IsCountedOnceAndReused) {
   AddExampleHierarchy();
   UINT8 index = 7;
   EXPECT_EQ(GetSwitchCensusEntry(0, 3, index), EFI_SUCCESS);
@@ -34,7 +34,7 @@ TEST_F(SwitchCensusTest, ExampleBusIsCountedOnceAndReused) {
   EXPECT_EQ(gTopology.SwitchCensus[1].Bus, 0);
 }
 
-TEST_F(SwitchCensusTest, RemainderPortComparesRootBridgeBusAndDeviceOnly) {
+TEST_F(SwitchCensus, RemainderPort_ComparesRootBridgeBusAndDeviceOnly) {
   AddExampleHierarchy();
   UINT8 index = 0;
   GetSwitchCensusEntry(0, 3, index);
@@ -51,7 +51,7 @@ TEST_F(SwitchCensusTest, RemainderPortComparesRootBridgeBusAndDeviceOnly) {
   }
 }
 
-TEST_F(SwitchCensusTest, SameBusOnBothRootBridgesGetsTwoEntries) {
+TEST_F(SwitchCensus, SameBusOnBothRootBridges_GetsTwoEntries) {
   AddExampleHierarchy();
   AddBridge({1, 3, 5, 2}, kDownstreamPort, 4, true);
   UINT8 index0 = 9;
@@ -66,7 +66,7 @@ TEST_F(SwitchCensusTest, SameBusOnBothRootBridgesGetsTwoEntries) {
   EXPECT_FALSE(IsRemainderPort(MakeHpcAddressKey(0, 3, 5, 0)));
 }
 
-TEST_F(SwitchCensusTest, BusWithoutBridgesMakesNoEntry) {
+TEST_F(SwitchCensus, BusWithoutBridges_MakesNoEntry) {
   AddOtherFunction({0, 4, 0, 0});
   UINT8 index = 42;
   EXPECT_EQ(GetSwitchCensusEntry(0, 4, index), EFI_SUCCESS);
@@ -82,7 +82,7 @@ TEST_F(SwitchCensusTest, BusWithoutBridgesMakesNoEntry) {
 // Hot-Plug Capable is a hot-plug port. The conventional bridge's header holds
 // a Base Address Register where a capability at 0 would have its Slot
 // Capabilities, here with bit 6 set.
-TEST_F(SwitchCensusTest, ConventionalBridgeCountsAsOtherPort) {
+TEST_F(SwitchCensus, ConventionalBridge_CountsAsOtherPort) {
   AddConventionalBridge({0, 3, 0, 0}, 4);
   Write16({0, 3, 0, 0}, pci::kSlotCapabilities, 0xFFFF);
   AddBridge({0, 3, 1, 0}, kDownstreamPort, 5, false);
@@ -95,7 +95,7 @@ TEST_F(SwitchCensusTest, ConventionalBridgeCountsAsOtherPort) {
 
 // With all 256 reachable entries taken, a new bus gets no entry, the index
 // stays as it was and the unreachable entries stay free.
-TEST_F(SwitchCensusTest, FullCensusTakesNoFurtherBus) {
+TEST_F(SwitchCensus, FullCensus_TakesNoFurtherBus) {
   for (UINT32 i = 0; i < kReachableCensusEntries; ++i) {
     gTopology.SwitchCensus[i] = {static_cast<UINT8>(i / 255), static_cast<UINT8>(i % 255 + 1), 0, 1,
                                  0};
