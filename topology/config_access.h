@@ -1,5 +1,8 @@
 // Reads of PCI Express configuration space straight from the memory-mapped
-// configuration window of each root bridge. Nothing here writes.
+// configuration window of each root bridge. Nothing here writes, and nothing
+// here remembers a value: every call loads afresh. Only the bridge search
+// keeps what it read, for the length of one padding request
+// (topology/bridge_search_memo.h).
 #pragma once
 
 #include "firmware/config_window.h"
