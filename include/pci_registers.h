@@ -21,10 +21,27 @@ inline constexpr UINT16 kHeaderType = 0x0E;                  // 8 bits
 inline constexpr UINT16 kCapabilitiesPointer = 0x34;         // 8 bits, types 0 and 1
 inline constexpr UINT16 kCardBusCapabilitiesPointer = 0x14;  // 8 bits, type 2
 
+// Base Address Registers: six in a type 0 header, two in a type 1 header,
+// 32 bits each; a 64-bit memory BAR takes two, the upper half second.
+inline constexpr UINT16 kBaseAddress0 = 0x10;  // 32 bits
+inline constexpr UINT16 kBaseAddressBytes = 4;
+inline constexpr UINT32 kEndpointBarCount = 6;
+inline constexpr UINT32 kBridgeBarCount = 2;
+
 // Type 1 (PCI-to-PCI bridge) header.
-inline constexpr UINT16 kPrimaryBus = 0x18;      // 8 bits
-inline constexpr UINT16 kSecondaryBus = 0x19;    // 8 bits
-inline constexpr UINT16 kSubordinateBus = 0x1A;  // 8 bits
+inline constexpr UINT16 kPrimaryBus = 0x18;              // 8 bits
+inline constexpr UINT16 kSecondaryBus = 0x19;            // 8 bits
+inline constexpr UINT16 kSubordinateBus = 0x1A;          // 8 bits
+inline constexpr UINT16 kIoBase = 0x1C;                  // 8 bits
+inline constexpr UINT16 kIoLimit = 0x1D;                 // 8 bits
+inline constexpr UINT16 kMemoryBase = 0x20;              // 16 bits
+inline constexpr UINT16 kMemoryLimit = 0x22;             // 16 bits
+inline constexpr UINT16 kPrefetchableBase = 0x24;        // 16 bits
+inline constexpr UINT16 kPrefetchableLimit = 0x26;       // 16 bits
+inline constexpr UINT16 kPrefetchableBaseUpper = 0x28;   // 32 bits
+inline constexpr UINT16 kPrefetchableLimitUpper = 0x2C;  // 32 bits
+inline constexpr UINT16 kIoBaseUpper = 0x30;             // 16 bits
+inline constexpr UINT16 kIoLimitUpper = 0x32;            // 16 bits
 
 // Values and fields of the header registers.
 inline constexpr UINT16 kAbsentVendorId = 0xFFFF;  // an absent function reads all ones
@@ -38,6 +55,34 @@ inline constexpr UINT8 kHeaderLayoutBridge = 0x01;
 inline constexpr UINT8 kHeaderLayoutCardBus = 0x02;
 inline constexpr UINT8 kBridgeBaseClass = 0x06;
 inline constexpr UINT8 kPciToPciSubClass = 0x04;
+
+// Command register: decoding of I/O and memory space, and bus mastering.
+inline constexpr UINT16 kCommandIoSpace = 1u << 0;
+inline constexpr UINT16 kCommandMemorySpace = 1u << 1;
+inline constexpr UINT16 kCommandBusMaster = 1u << 2;
+
+// Base Address Register fields. Bit 0 tells I/O from memory; a memory BAR
+// gives its type in bits 1-2 and prefetchability in bit 3. The address
+// bits below the BAR's size are hardwired to zero, which is how writing all
+// ones and reading back sizes it.
+inline constexpr UINT32 kBarIoSpace = 1u << 0;
+inline constexpr UINT32 kBarMemoryTypeMask = 0x6;  // bits 1-2
+inline constexpr UINT32 kBarMemoryType64 = 0x4;
+inline constexpr UINT32 kBarPrefetchable = 1u << 3;
+inline constexpr UINT32 kBarMemoryAddressMask = 0xFFFFFFF0;
+inline constexpr UINT32 kBarIoAddressMask = 0xFFFFFFFC;
+
+// Bridge windows. Memory base and limit hold address bits 31-20 in their
+// bits 4-15 (1 MiB granularity); I/O base and limit hold address bits 15-12
+// in their bits 4-7 (4 KiB granularity). The low four bits of the
+// prefetchable and I/O registers give the addressing the bridge supports:
+// 1 is 64-bit prefetchable memory and 32-bit I/O.
+inline constexpr UINT32 kMemoryWindowShift = 16;  // register << 16 = address bits 31-20
+inline constexpr UINT16 kMemoryWindowMask = 0xFFF0;
+inline constexpr UINT32 kIoWindowShift = 8;  // register << 8 = address bits 15-12
+inline constexpr UINT8 kIoWindowMask = 0xF0;
+inline constexpr UINT8 kWindowAddressingMask = 0x0F;
+inline constexpr UINT8 kWindowAddressing64 = 0x01;  // prefetchable: 64-bit; I/O: 32-bit
 
 // The capability list: each entry starts with an 8-bit ID and an 8-bit next
 // pointer. Software ignores the two low bits of every pointer.

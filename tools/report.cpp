@@ -12,6 +12,7 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/efi_status.h"
 #include "tools/platform_file.h"
+#include "tools/resource_report.h"
 
 namespace {
 
@@ -125,9 +126,12 @@ void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
                std::ostream& out) {
   out << prefix << (last ? "`-- " : "|-- ") << NodeLine(node) << "\n";
   std::string childPrefix = prefix + (last ? "    " : "|   ");
+  std::string detailPrefix = childPrefix + (node.children.empty() ? "    " : "|   ");
   if (node.hotPlugController) {
-    out << childPrefix << (node.children.empty() ? "    " : "|   ")
-        << "reserve: " << ReserveText(node.reserve) << "\n";
+    out << detailPrefix << "reserve: " << ReserveText(node.reserve) << "\n";
+  }
+  for (const std::string& line : {WindowsLine(node), BarsLine(node)}) {
+    if (!line.empty()) out << detailPrefix << line << "\n";
   }
   for (size_t i = 0; i < node.children.size(); ++i) {
     WriteTree(node.children[i], childPrefix, i + 1 == node.children.size(), out);
@@ -175,6 +179,8 @@ OrderedJson NodeJson(const BootNodeReport& node) {
   object["hotPlugController"] = node.hotPlugController;
   object["listedRootHpc"] = node.listedRootHpc;
   if (node.hotPlugController) object["reserve"] = ReserveJson(node.reserve);
+  object["bars"] = BarsJson(node);
+  if (node.isBridge) object["windows"] = WindowsJson(node);
   OrderedJson children = OrderedJson::array();
   for (const BootNodeReport& child : node.children) children.push_back(NodeJson(child));
   object["children"] = std::move(children);
@@ -211,6 +217,8 @@ void WriteTextReport(const std::string& platformName, const BootReport& report, 
     const std::vector<BootNodeReport>& nodes = report.rootBridges[bridge];
     out << "\nRoot bridge " << bridge << (nodes.empty() ? ": no functions" : "") << "\n";
     for (size_t i = 0; i < nodes.size(); ++i) WriteTree(nodes[i], "", i + 1 == nodes.size(), out);
+    std::string apertures = AperturesLine(report.apertures[bridge]);
+    if (!nodes.empty() && !apertures.empty()) out << apertures << "\n";
   }
 
   out << "\n";
@@ -253,6 +261,11 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report, 
     hierarchy["rootBridge" + std::to_string(bridge)] = std::move(nodes);
   }
   root["hierarchy"] = std::move(hierarchy);
+  OrderedJson apertures = OrderedJson::object();
+  for (size_t bridge = 0; bridge < report.apertures.size(); ++bridge) {
+    apertures["rootBridge" + std::to_string(bridge)] = AperturesJson(report.apertures[bridge]);
+  }
+  root["apertures"] = std::move(apertures);
   root["problems"] = report.problems;
   root["configReads"] =
       report.configReadsKnown ? OrderedJson(report.configReads) : OrderedJson(nullptr);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "sim/hardware/hardware.h"
+#include "sim/platform/bar_layout.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void LayFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node, bool 
   hw.WriteConfig8(rootBridge, bus, device, function, kHeaderType, headerType);
   // A conventional bridge has no capability list at all.
   if (node.kind != PciKind::ConventionalBridge) LayPciExpressCapability(rootBridge, bus, node);
+  LayBarsAndWindows(rootBridge, bus, node);
 }
 
 }  // namespace

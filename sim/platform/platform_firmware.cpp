@@ -7,6 +7,7 @@
 #include "sim/platform/config_block_builder.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/platform/bar_layout.h"
 #include "sim/platform/hob_builder.h"
 #include "sim/platform/setup_variables.h"
 
@@ -180,6 +181,10 @@ void ApplyChipset(const ChipsetSpec& chipset) {
   if (chipset.present) {
     hardware.WriteConfig16(0, 0, kChipsetDevice, 0, kVendorIdOffset, kIntelVendorId);
     hardware.WriteConfig16(0, 0, kChipsetDevice, 0, kDeviceIdOffset, chipset.deviceId);
+    // Its BARs are not modelled: they read as unimplemented.
+    PciNodeSpec function;
+    function.device = kChipsetDevice;
+    LayBarsAndWindows(0, 0, function);
   }
   for (size_t i = 0; i < chipset.rootPortFunctionRegister.size(); ++i) {
     hardware.SetPrivateRegister32(static_cast<uint8_t>(kFirstRootPortControllerPortId + i),

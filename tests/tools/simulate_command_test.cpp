@@ -207,7 +207,17 @@ TEST(Simulate, EveryExampleBootsCleanly) {
     nlohmann::json report = SimulateJson(file);
     EXPECT_EQ(report["entryStatus"], "Success") << file;
     EXPECT_TRUE(report["protocolInstalled"]) << file;
-    EXPECT_TRUE(report["problems"].empty()) << file << ": " << report["problems"].dump();
+    // Three stacked switches give their hot-plug ports shares that add up to
+    // three times the root port's reserve: more than the aperture holds.
+    if (entry.path().filename() == "switch-chain.json") {
+      ASSERT_EQ(report["problems"].size(), 2u) << report["problems"].dump();
+      for (const auto& problem : report["problems"]) {
+        EXPECT_NE(problem.get<std::string>().find("\"dock port\": "), std::string::npos);
+        EXPECT_NE(problem.get<std::string>().find("window"), std::string::npos);
+      }
+    } else {
+      EXPECT_TRUE(report["problems"].empty()) << file << ": " << report["problems"].dump();
+    }
     EXPECT_FALSE(report["rootHpcs"].empty()) << file;
     for (const auto& bridge : report["hierarchy"]) ExpectEveryReserveAnswered(bridge, file);
   }
