@@ -56,6 +56,17 @@ target_compile_options(hpcpad PRIVATE ${HPCPAD_WARNINGS})
 # the tool and the image link everything.
 set(HPCPAD_IMAGE_PATH "${CMAKE_SOURCE_DIR}/build/efi/hpcpad.efi" CACHE FILEPATH
     "The built driver image the image tests read")
+
+# The firmware file build/efi/hpcpad.ffs and the test volume hpcpad.fd beside
+# the image, made by the tool on every build (it takes milliseconds).
+set(HPCPAD_FFS_DEPEX "" CACHE STRING
+    "What hpcpad.ffs depends on: empty for the driver's own protocols, GUID,GUID,... or TRUE")
+add_custom_target(hpcpad_package ALL
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:hpcpad> -DIMAGE=${HPCPAD_IMAGE_PATH}
+          -DDEPEX=${HPCPAD_FFS_DEPEX} -P ${CMAKE_SOURCE_DIR}/cmake/package.cmake
+  COMMENT "Packaging the image as hpcpad.ffs and hpcpad.fd"
+  VERBATIM)
+add_dependencies(hpcpad_package hpcpad)
 file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(test_dir IN LISTS test_dirs)
   if(NOT IS_DIRECTORY ${test_dir})
@@ -79,7 +90,8 @@ foreach(test_dir IN LISTS test_dirs)
   target_compile_definitions(test_${name} PRIVATE
     HPCPAD_IMAGE_PATH="${HPCPAD_IMAGE_PATH}"
     HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    HPCPAD_TOOL_PATH="$<TARGET_FILE:hpcpad>")
+    HPCPAD_TOOL_PATH="$<TARGET_FILE:hpcpad>"
+    HPCPAD_FFS_DEPEX="${HPCPAD_FFS_DEPEX}")
   add_dependencies(test_${name} hpcpad)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
 endforeach()

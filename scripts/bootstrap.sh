@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          nlohmann-json3-dev)
+          nlohmann-json3-dev uefitool-cli python3-pefile sbsigntool openssl)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

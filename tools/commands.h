@@ -10,3 +10,4 @@
 int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
+int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

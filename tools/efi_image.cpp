@@ -21,8 +21,8 @@ bool IsEmpty(const PeImage& headers, int directory) {
   return headers.dataDirectories[directory].Empty();
 }
 
-// What this loader accepts beyond a well-formed PE32+ file.
-bool CheckDriverImage(const PeImage& headers, std::string* error) {
+// What firmware accepts beyond a well-formed PE32+ file.
+bool CheckDriverHeaders(const PeImage& headers, std::string* error) {
   if (headers.machine != kPeMachineX64) {
     return Refuse(error, "machine " + HexText(headers.machine) + " is not x86-64 (" +
                              HexText(kPeMachineX64) + ")");
@@ -71,14 +71,17 @@ int PageProtection(uint32_t characteristics) {
 
 }  // namespace
 
+bool ReadDriverImage(const std::vector<uint8_t>& file, PeImage* headers,
+                     std::vector<PeBaseRelocation>* relocations, std::string* error) {
+  return ParsePeImage(file, headers, error) && CheckDriverHeaders(*headers, error) &&
+         ReadBaseRelocations(file, *headers, relocations, error) &&
+         CheckRelocations(*headers, *relocations, error);
+}
+
 std::unique_ptr<EfiImage> EfiImage::Load(std::vector<uint8_t> file, std::string* error) {
   PeImage headers;
   std::vector<PeBaseRelocation> relocations;
-  if (!ParsePeImage(file, &headers, error) || !CheckDriverImage(headers, error) ||
-      !ReadBaseRelocations(file, headers, &relocations, error) ||
-      !CheckRelocations(headers, relocations, error)) {
-    return nullptr;
-  }
+  if (!ReadDriverImage(file, &headers, &relocations, error)) return nullptr;
   size_t page = PageSize();
   size_t mappedSize = (size_t{headers.sizeOfImage} + page - 1) / page * page;
   void* base =

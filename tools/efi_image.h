@@ -13,13 +13,17 @@
 #include "sim/boot/boot.h"
 #include "tools/pe_image.h"
 
+// Reads file as firmware would before loading it: a PE32+ image for x86-64,
+// an EFI boot-service driver that imports nothing, with its entry point in
+// its code and only 64-bit (or padding) relocations, all inside the image.
+// Returns false with one line in error otherwise.
+bool ReadDriverImage(const std::vector<uint8_t>& file, PeImage* headers,
+                     std::vector<PeBaseRelocation>* relocations, std::string* error);
+
 class EfiImage {
  public:
-  // Loads the image held in file. Returns null with one line in error when the
-  // file is not a PE32+ image, not for x86-64, not an EFI boot-service driver,
-  // has an import directory, an entry point outside its code, a relocation
-  // other than 64-bit or padding, or a relocation outside the image; or when
-  // the memory cannot be mapped.
+  // Loads the image held in file. Returns null with one line in error when
+  // ReadDriverImage refuses the file or the memory cannot be mapped.
   static std::unique_ptr<EfiImage> Load(std::vector<uint8_t> file, std::string* error);
   // The same, reading the file at path first.
   static std::unique_ptr<EfiImage> LoadFile(const std::string& path, std::string* error);

@@ -1,5 +1,6 @@
 // hpcpad: boots a described platform with the driver and shows what it
-// reserves where, and renders device paths as text.
+// reserves where, renders device paths as text, and packages the driver
+// image as a PI firmware file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
-    "       hpcpad devpath HEX... | -\n";
+    "       hpcpad devpath HEX... | -\n"
+    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
 
 }  // namespace
 
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
   return 2;
 }

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/guid_text.h"
 #include "tools/platform_file_layout.h"
 
 namespace {
@@ -230,34 +231,10 @@ std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path) {
 
 // The registry form XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
 EFI_GUID ReadGuid(const Json& value, const std::string& path) {
-  const char* expected = "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got ";
-  if (!value.is_string()) Fail(path, expected + Describe(value));
-  const std::string& text = value.get_ref<const std::string&>();
-  constexpr size_t kGuidTextLength = 36;
-  constexpr size_t kDashes[] = {8, 13, 18, 23};
-  bool ok = text.size() == kGuidTextLength;
-  std::vector<uint8_t> digits;  // the 32 nibbles in text order
-  for (size_t i = 0; ok && i < text.size(); ++i) {
-    bool dashPlace = std::find(std::begin(kDashes), std::end(kDashes), i) != std::end(kDashes);
-    if (dashPlace) {
-      ok = text[i] == '-';
-    } else {
-      int digit = HexDigitValue(text[i]);
-      ok = digit >= 0;
-      digits.push_back(static_cast<uint8_t>(digit));
-    }
-  }
-  if (!ok) Fail(path, expected + Describe(value));
-  auto field = [&](size_t first, size_t count) {
-    uint64_t result = 0;
-    for (size_t i = 0; i < count; ++i) result = result << 4 | digits[first + i];
-    return result;
-  };
   EFI_GUID guid{};
-  guid.Data1 = static_cast<uint32_t>(field(0, 8));
-  guid.Data2 = static_cast<uint16_t>(field(8, 4));
-  guid.Data3 = static_cast<uint16_t>(field(12, 4));
-  for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(field(16 + 2 * i, 2));
+  if (!value.is_string() || !ParseGuidText(value.get_ref<const std::string&>(), &guid)) {
+    Fail(path, "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got " + Describe(value));
+  }
   return guid;
 }
 

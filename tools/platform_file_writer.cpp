@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/guid_text.h"
 #include "tools/platform_file.h"
 #include "tools/platform_file_layout.h"
 
@@ -25,16 +26,6 @@ std::string Hex(uint64_t value, int digits) {
   text.fill('0');
   text << value;
   return text.str();
-}
-
-std::string GuidText(const EFI_GUID& guid) {
-  std::string text = Hex(guid.Data1, 8).substr(2) + "-" + Hex(guid.Data2, 4).substr(2) + "-" +
-                     Hex(guid.Data3, 4).substr(2) + "-";
-  for (size_t i = 0; i < 8; ++i) {
-    if (i == 2) text += "-";
-    text += Hex(guid.Data4[i], 2).substr(2);
-  }
-  return text;
 }
 
 std::string HexBytesText(const std::vector<uint8_t>& bytes) {

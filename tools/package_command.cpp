@@ -1,0 +1,153 @@
+// hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]:
+// wraps the driver image in a PI firmware file (a DXE driver) for a board's
+// firmware volume, and optionally a minimal volume holding just that file for
+// tools that read whole firmware images.
+#include <exception>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+#include "tools/dependency_expression.h"
+#include "tools/efi_image.h"
+#include "tools/firmware_file.h"
+#include "tools/firmware_volume.h"
+#include "tools/guid_text.h"
+#include "tools/staged_file.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // an image, a dependency list or an output that cannot be used
+constexpr int kExitUsage = 2;
+
+constexpr const char* kPrefix = "hpcpad package: ";
+constexpr const char* kUsage =
+    "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]";
+
+struct PackageArguments {
+  std::string imagePath;
+  std::string filePath;
+  std::string volumePath;
+  bool dependenciesGiven = false;
+  std::string dependencies;
+};
+
+// Whether two paths name the same file, "out.ffs" and "./out.ffs" alike (as
+// text when a path cannot be resolved).
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code errorA, errorB;
+  std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
+  std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
+  if (errorA || errorB) return a == b;
+  return resolvedA == resolvedB;
+}
+
+// Returns false with one line in *error for an unknown option, an option
+// without its value, a missing image or output, or a second image.
+bool ParseArguments(const std::vector<std::string>& args, PackageArguments* parsed,
+                    std::string* error) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (isOption && arg == "--") {
+      optionsEnded = true;
+    } else if (isOption && (arg == "-o" || arg == "--volume" || arg == "--depex")) {
+      if (i + 1 == args.size()) {
+        *error = arg + " needs a value (" + kUsage + ")";
+        return false;
+      }
+      const std::string& value = args[++i];
+      if (arg == "-o") parsed->filePath = value;
+      if (arg == "--volume") parsed->volumePath = value;
+      if (arg == "--depex") {
+        parsed->dependenciesGiven = true;
+        parsed->dependencies = value;
+      }
+    } else if (isOption) {
+      *error = "unknown option '" + arg + "' (" + kUsage + ")";
+      return false;
+    } else if (parsed->imagePath.empty()) {
+      parsed->imagePath = arg;
+    } else {
+      *error = "one image at a time ('" + parsed->imagePath + "', then '" + arg + "')";
+      return false;
+    }
+  }
+  if (parsed->imagePath.empty() || parsed->filePath.empty()) {
+    *error = std::string("needs an image and -o FILE.ffs (") + kUsage + ")";
+    return false;
+  }
+  if (!parsed->volumePath.empty() && SamePath(parsed->volumePath, parsed->filePath)) {
+    *error = "the firmware file and the volume need different paths";
+    return false;
+  }
+  return true;
+}
+
+// Builds the file (and the volume when asked) in memory. Returns false with
+// one line in error, before anything is written.
+bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
+                  std::vector<uint8_t>* volume, std::string* error) {
+  std::vector<EFI_GUID> protocols = DriverDependencies();
+  if (parsed.dependenciesGiven && !ParseDependencyList(parsed.dependencies, &protocols, error)) {
+    return false;
+  }
+  std::vector<uint8_t> image;
+  PeImage headers;
+  std::vector<PeBaseRelocation> relocations;
+  if (!ReadFileBytes(parsed.imagePath, &image, error) ||
+      !ReadDriverImage(image, &headers, &relocations, error)) {
+    *error = parsed.imagePath + ": " + *error;
+    return false;
+  }
+  if (!BuildDriverFile(image, EncodeDependencyExpression(protocols), file, error)) return false;
+  return parsed.volumePath.empty() || BuildFirmwareVolume(*file, volume, error);
+}
+
+int Package(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PackageArguments parsed;
+  std::string error;
+  if (!ParseArguments(args, &parsed, &error)) {
+    err << kPrefix << error << "\n";
+    return kExitUsage;
+  }
+  std::vector<uint8_t> file, volume;
+  if (!BuildOutputs(parsed, &file, &volume, &error)) {
+    err << kPrefix << error << "\n";
+    return kExitFailed;
+  }
+  // Both outputs are written in full before either is put in place.
+  StagedFile stagedFile, stagedVolume;
+  bool staged =
+      stagedFile.Write(parsed.filePath, file, &error) &&
+      (parsed.volumePath.empty() || stagedVolume.Write(parsed.volumePath, volume, &error));
+  if (!staged || !stagedFile.Commit(&error) ||
+      (!parsed.volumePath.empty() && !stagedVolume.Commit(&error))) {
+    err << kPrefix << error << "\n";
+    return kExitFailed;
+  }
+  out << parsed.filePath << ": DXE driver file " << GuidText(kHpcpadFileGuid) << ", " << file.size()
+      << " bytes\n";
+  if (!parsed.volumePath.empty()) {
+    out << parsed.volumePath << ": firmware volume holding it, " << volume.size() << " bytes\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Nothing may escape as a crash: anything unforeseen is one line and a
+  // failed status.
+  try {
+    return Package(args, out, err);
+  } catch (const std::exception& e) {
+    err << kPrefix << "internal error: " << e.what() << "\n";
+  } catch (...) {
+    err << kPrefix << "internal error\n";
+  }
+  return kExitFailed;
+}
