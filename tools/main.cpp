@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]\n"
     "       hpcpad devpath HEX... | -\n"
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
 

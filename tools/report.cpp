@@ -12,6 +12,7 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/efi_status.h"
 #include "tools/platform_file.h"
+#include "tools/plug_report.h"
 #include "tools/resource_report.h"
 
 namespace {
@@ -221,6 +222,7 @@ void WriteTextReport(const std::string& platformName, const BootReport& report, 
     if (!nodes.empty() && !apertures.empty()) out << apertures << "\n";
   }
 
+  WritePlugSection(report, out);
   out << "\n";
   if (report.problems.empty()) {
     out << "Problems: none\n";
@@ -266,6 +268,7 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report, 
     apertures["rootBridge" + std::to_string(bridge)] = AperturesJson(report.apertures[bridge]);
   }
   root["apertures"] = std::move(apertures);
+  if (!report.plugs.empty()) root["plugs"] = PlugsJson(report);
   root["problems"] = report.problems;
   root["configReads"] =
       report.configReadsKnown ? OrderedJson(report.configReads) : OrderedJson(nullptr);

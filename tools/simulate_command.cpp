@@ -13,6 +13,7 @@
 #include "tools/commands.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
+#include "tools/plug.h"
 #include "tools/report.h"
 
 namespace {
@@ -28,6 +29,7 @@ struct SimulateArguments {
   bool json = false;
   std::string imagePath;
   std::string platformPath;
+  std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
 };
 
 // Returns false with one line in *error for an unknown option, a missing
@@ -47,9 +49,15 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
         return false;
       }
       parsed->imagePath = args[++i];
+    } else if (!optionsEnded && arg == "--plug") {
+      if (i + 1 == args.size()) {
+        *error = "--plug needs PORT=DEVICE";
+        return false;
+      }
+      parsed->plugs.push_back(args[++i]);
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option '" + arg +
-               "' (usage: hpcpad simulate [--json] [--efi IMAGE] "
+               "' (usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... "
                "[PLATFORM.json])";
       return false;
     } else if (parsed->platformPath.empty()) {
@@ -83,6 +91,14 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
 
+  std::vector<PlugArgument> plugs(parsed.plugs.size());
+  for (size_t i = 0; i < plugs.size(); ++i) {
+    if (!ParsePlugArgument(parsed.plugs[i], &plugs[i], &error)) {
+      err << kPrefix << error << "\n";
+      return kExitFailed;
+    }
+  }
+
   BootOptions options;
   if (!parsed.imagePath.empty() && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
     err << kPrefix << parsed.imagePath << ": " << error << "\n";
@@ -92,6 +108,10 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
     err << kPrefix << "the boot could not run: " << report.error << "\n";
+    return kExitFailed;
+  }
+  if (!PlugDevices(plugs, report, &error)) {
+    err << kPrefix << error << "\n";
     return kExitFailed;
   }
   if (parsed.json) {

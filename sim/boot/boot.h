@@ -75,6 +75,7 @@ struct BootReport {
   bool configReadsKnown = false;
   uint64_t configReads = 0;    // physical reads the driver made during the boot
   std::array<RootBridgeApertureUse, 2> apertures{};  // by root bridge, then ApertureKind
+  std::vector<PlugReport> plugs;  // devices hot-added after the boot
   std::vector<std::string> problems;  // e.g. reserves that do not fit in 256 buses
   std::string error;           // set when the boot could not run at all
 };

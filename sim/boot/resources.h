@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "sim/platform/platform.h"
 
@@ -47,3 +48,41 @@ enum class ApertureKind {
   Io,
 };
 using RootBridgeApertureUse = std::array<ApertureUse, 3>;
+
+// The resources a plugged device is checked against, in this order.
+enum class PlugResource {
+  Buses,
+  Memory,
+  Prefetchable,
+  Io,
+};
+inline constexpr size_t kPlugResources = 4;
+
+// One resource of a hot-add: what the device needs, what the port holds, and
+// whether the device fits in it placed from the window's actual base.
+struct ResourceVerdict {
+  uint64_t need = 0;     // bus numbers or bytes, packed from an aligned base
+  uint64_t reserve = 0;  // the port's bus range or window
+  bool fits = true;
+  uint64_t missesBy = 0;  // past the end of the reserve, when it does not fit
+  bool optional = false;  // every BAR of the need is optional
+  std::string note;       // why it misses although need <= reserve
+};
+
+// A device hot-added into a port after the boot.
+struct PlugReport {
+  uint8_t rootBridge = 0;
+  uint8_t bus = 0;
+  uint8_t device = 0;
+  uint8_t function = 0;
+  std::string portName;
+  std::string deviceName;
+  std::array<ResourceVerdict, kPlugResources> resources{};
+  // Every resource fits, or misses only by optional BARs.
+  bool Fits() const {
+    for (const ResourceVerdict& verdict : resources) {
+      if (!verdict.fits && !verdict.optional) return false;
+    }
+    return true;
+  }
+};
