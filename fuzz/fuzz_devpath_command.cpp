@@ -2,7 +2,8 @@
 // first input byte even) or arguments (odd), split at newlines. Whatever the
 // text, the command must not crash, must answer every path in order with one
 // line, a text on standard output or one error line on standard error naming
-// that path, and must exit with 0 exactly when every path was good.
+// that path, and must exit with 0 exactly when every path was good. Arguments
+// of one byte each are the exception: one line saying how to quote them.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -25,6 +26,28 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsBlank(const std::string& line) {
   for (char c : line) {
     if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Two or more arguments of one byte each (two hex digits among blanks): the
+// command answers them with one line that says how to quote, status 2.
+bool AllOneByte(const std::vector<std::string>& args) {
+  if (args.size() < 2) return false;
+  for (const std::string& arg : args) {
+    size_t digits = 0;
+    for (char c : arg) {
+      if (IsHexDigit(c)) {
+        ++digits;
+      } else if (c != ' ' && c != '\t') {
+        return false;
+      }
+    }
+    if (digits != 2) return false;
   }
   return true;
 }
@@ -70,6 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream err;
   const int status = RunDevpathCommand(args, in, out, err);
 
+  if (!fromInput && AllOneByte(args)) {
+    Require(status == 2 && out.str().empty(), "unquoted bytes were answered as paths");
+    Require(Lines(err.str()).size() == 1, "unquoted bytes got more than one line");
+    RequireNoLeaks("hpcpad devpath");
+    return 0;
+  }
   const std::vector<std::string> sources = ExpectedSources(args, text, fromInput);
   const std::vector<std::string> texts = Lines(out.str());
   const std::vector<std::string> errors = Lines(err.str());

@@ -1,12 +1,36 @@
 #!/usr/bin/env bash
-# Builds the tool and runs it on the built-in default platform (or on the
-# arguments given, e.g. `scripts/run.sh simulate examples/switch-chain.json`).
+# Builds the tool and runs it on the built-in default platform, or with the
+# arguments given (`scripts/run.sh simulate examples/switch-chain.json`). It
+# runs in the caller's directory, so paths are taken from where you stand;
+# an argument --efi (or --efi=IMAGE) builds the driver image first.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-cmake --preset host >/dev/null
-cmake --build --preset host --target hpcpad >/dev/null
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Runs a build step in the repository, showing its output only when it fails.
+build() {
+  local log
+  log=$(mktemp)
+  if ! (cd "$root" && "$@") >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "run.sh: '$*' failed" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
+"$root/scripts/bootstrap.sh"
+build cmake --preset host
+build cmake --build --preset host --target hpcpad
+for arg in "$@"; do
+  if [[ $arg == --efi || $arg == --efi=* ]]; then
+    build cmake --preset efi
+    build cmake --build --preset efi
+    break
+  fi
+done
+
 if (($#)); then
-  exec build/host/hpcpad "$@"
+  exec "$root/build/host/hpcpad" "$@"
 fi
-exec build/host/hpcpad simulate
+exec "$root/build/host/hpcpad" simulate

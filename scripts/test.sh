@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 jobs=$(nproc)
+# The image is built below, so the image tests must run, not skip.
+export HPCPAD_REQUIRE_IMAGE=1
 
 echo "== floors"
 scripts/check_floors.sh --self-test

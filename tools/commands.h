@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
-int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// inputIsAFile: the process's standard input is a file with content, which
+// simulate refuses when no platform file is named (hpcpad simulate < x.json).
+int RunSimulateCommand(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+                       std::ostream& err);
+// Whether the process's standard input is redirected from a regular file
+// that holds something. Pipes, terminals and empty files are not: scripts
+// and test runners hand those to every process.
+bool StandardInputIsAFile();
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -2,17 +2,13 @@
 // own converter, one text per line.
 #include <cstdint>
 #include <istream>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "devpath/device_path_to_text.h"
-#include "firmware/firmware_tables.h"
-#include "firmware/memory.h"
-#include "sim/firmware/firmware.h"
 #include "sim/boot/session.h"
 #include "tools/commands.h"
+#include "tools/device_path_text.h"
 
 namespace {
 
@@ -26,11 +22,13 @@ constexpr const char* kUsage =
     "With -, one path per line is read from standard input; blank lines are\n"
     "skipped. Each path's text is printed on a line of its own, in order; a path\n"
     "that cannot be read gets one line on standard error instead, and the exit\n"
-    "status is then 1.\n";
+    "status is then 1. A wrong command line is one line and status 2.\n"
+    "Example: hpcpad devpath \"02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 04 1C 7F FF 04 "
+    "00\"\n"
+    "prints PciRoot(0x0)/Pci(0x1C,0x4).\n";
 
-constexpr size_t kNodeHeaderBytes = 4;
-constexpr uint8_t kEndType = 0x7F;
-constexpr uint8_t kEndEntireSubType = 0xFF;
+constexpr const char* kPrefix = "hpcpad devpath: ";
+constexpr int kExitUsage = 2;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -90,91 +88,10 @@ std::string ParseHex(const std::string& text, Bytes* bytes) {
   return "";
 }
 
-// The converter trusts every Length and needs the End Entire node, so the
-// framing is checked here first: every node inside the bytes given, none
-// shorter than its header, and the path closed by End Entire with nothing after.
-std::string CheckFraming(const Bytes& bytes) {
-  size_t offset = 0;
-  while (true) {
-    size_t left = bytes.size() - offset;
-    if (left == 0) {
-      return "no End Entire node (7F FF 04 00) in the " + std::to_string(bytes.size()) +
-             " bytes given";
-    }
-    std::string node = "node at byte offset " + std::to_string(offset);
-    if (left < kNodeHeaderBytes) {
-      return "the " + std::to_string(left) + " bytes at offset " + std::to_string(offset) +
-             " are too few for a node header, and no End Entire node came before them";
-    }
-    uint8_t type = bytes[offset];
-    uint8_t subType = bytes[offset + 1];
-    size_t length = bytes[offset + 2] | bytes[offset + 3] << 8;
-    std::string kind = " (type 0x" + HexByte(type) + ", subtype 0x" + HexByte(subType) + ")";
-    if (length < kNodeHeaderBytes) {
-      return node + kind + " has Length " + std::to_string(length) +
-             ", less than its 4-byte header";
-    }
-    if (length > left) {
-      return node + kind + " has Length " + std::to_string(length) + " but only " +
-             std::to_string(left) + " bytes are left";
-    }
-    if (type == kEndType && subType == kEndEntireSubType) {
-      if (length != kNodeHeaderBytes) {
-        return "End Entire " + node + " has Length " + std::to_string(length) + ", not 4";
-      }
-      if (left != kNodeHeaderBytes) {
-        return std::to_string(left - kNodeHeaderBytes) + " bytes follow the End Entire " + node;
-      }
-      return "";
-    }
-    offset += length;
-  }
-}
-
-void AppendUtf8(std::string* out, uint32_t code) {
-  if (code < 0x80) {
-    *out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | code >> 6);
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += static_cast<char>(0xE0 | code >> 12);
-    *out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | code >> 18);
-    *out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    *out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-bool IsHighSurrogate(uint32_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(uint32_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-// UTF-16 to UTF-8. A lone surrogate, and any control character (a file name
-// may hold one), becomes U+FFFD, so that every text stays on its one line.
-std::string Utf8(const CHAR16* text) {
-  std::string out;
-  for (const CHAR16* c = text; *c != 0; ++c) {
-    uint32_t code = *c;
-    if (IsHighSurrogate(code) && IsLowSurrogate(c[1])) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
-      ++c;
-    } else if (IsHighSurrogate(code) || IsLowSurrogate(code) || code < 0x20 || code == 0x7F) {
-      code = kReplacement;
-    }
-    AppendUtf8(&out, code);
-  }
-  return out;
-}
-
 ReadResult ReadPath(const std::string& hex) {
   ReadResult result;
   result.error = ParseHex(hex, &result.bytes);
-  if (result.error.empty()) result.error = CheckFraming(result.bytes);
+  if (result.error.empty()) result.error = DevicePathFramingError(result.bytes);
   return result;
 }
 
@@ -182,18 +99,35 @@ ReadResult ReadPath(const std::string& hex) {
 bool RenderPath(const std::string& source, const std::string& hex, std::ostream& out,
                 std::ostream& err) {
   ReadResult path = ReadPath(hex);
-  if (!path.error.empty()) {
-    err << "hpcpad devpath: " << source << ": " << path.error << "\n";
-    return false;
+  std::string text;
+  if (path.error.empty() && DevicePathText(path.bytes, &text, &path.error)) {
+    out << text << "\n";
+    return true;
   }
-  CHAR16* text =
-      DevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.bytes.data()));
-  if (text == nullptr) {
-    err << "hpcpad devpath: " << source << ": the converter gave no text (too many nodes)\n";
-    return false;
+  err << kPrefix << source << ": " << path.error << "\n";
+  return false;
+}
+
+// Two hex digits, blanks around them allowed.
+bool IsOneByte(const std::string& arg) {
+  size_t digits = 0;
+  for (char c : arg) {
+    if (HexValue(c) >= 0) {
+      ++digits;
+    } else if (!IsBlank(c)) {
+      return false;
+    }
   }
-  out << Utf8(text) << "\n";
-  FreeBuffer(text);
+  return digits == 2;
+}
+
+// Bytes copied from the report without quotes arrive as one argument each;
+// no path is one byte long, so that case gets one line saying how to quote.
+bool LooksLikeUnquotedBytes(const std::vector<std::string>& args) {
+  if (args.size() < 2) return false;
+  for (const std::string& arg : args) {
+    if (!IsOneByte(arg)) return false;
+  }
   return true;
 }
 
@@ -219,19 +153,30 @@ bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err)
 
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
   bool readInput = args.size() == 1 && args[0] == "-";
-  bool misplacedDash = false;
-  for (const std::string& arg : args) misplacedDash |= arg == "-" && args.size() != 1;
-  if (args.empty() || misplacedDash || (!readInput && args[0] == "--help")) {
-    bool help = !args.empty() && args[0] == "--help";
-    if (misplacedDash) err << "hpcpad devpath: - reads standard input and takes no other paths\n";
-    (help ? out : err) << kUsage;
-    return help ? 0 : 2;
+  for (const std::string& arg : args) {
+    if (arg == "-" && !readInput) {
+      err << kPrefix << "- reads the paths from standard input and takes no other argument\n";
+      return kExitUsage;
+    }
+  }
+  if (LooksLikeUnquotedBytes(args)) {
+    err << kPrefix << "each argument is one whole path, and these " << args.size()
+        << " are one byte each: quote the bytes of a path as one argument, "
+           "hpcpad devpath \"02 01 0C 00 ...\"\n";
+    return kExitUsage;
   }
 
   // The converter allocates its text from the simulated firmware's pool.
   ResetSimulation();
-  RecordSystemTable(Firmware().SystemTable());
 
   bool allGood = true;
   if (readInput) {

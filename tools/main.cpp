@@ -6,27 +6,43 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/shown_text.h"
+#include "tools/version.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]\n"
     "       hpcpad devpath HEX... | -\n"
-    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n";
+    "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
+    "       hpcpad --version\n"
+    "hpcpad COMMAND --help tells more; README.md and docs/report.md explain the output.\n";
+
+constexpr int kExitUsage = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? std::cerr : std::cout) << kUsage;
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "hpcpad " << kHpcpadVersion << "\n";
+    return 0;
   }
   std::string command = args[0];
   args.erase(args.begin());
-  if (command == "simulate") return RunSimulateCommand(args, std::cout, std::cerr);
+  if (command == "simulate")
+    return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
-  std::cerr << "hpcpad: unknown command '" << command << "'\n" << kUsage;
-  return 2;
+  std::cerr << "hpcpad: unknown command " << ShownArgument(command)
+            << " (commands: simulate, devpath, package; hpcpad --help lists them)\n";
+  return kExitUsage;
 }

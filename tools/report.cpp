@@ -1,5 +1,6 @@
 // The two faces of a boot report. Both show the same facts; the text one
-// turns byte counts and alignment masks into units a person reads at a glance.
+// turns byte counts into units a person reads at a glance and says what each
+// alignment mask stands for.
 #include "tools/report.h"
 
 #include <cstdio>
@@ -11,9 +12,11 @@
 
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/efi_status.h"
+#include "tools/device_path_text.h"
 #include "tools/platform_file.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -83,11 +86,16 @@ std::string SizeIn(uint64_t bytes, uint64_t unit, const char* unitName) {
   return ExactSize(bytes);
 }
 
-// An alignment mask 2^n - 1 as the alignment 2^n.
-std::string Alignment(uint64_t mask) {
-  if (mask == ~uint64_t{0}) return "2^64 B";
-  if ((mask & (mask + 1)) != 0) return "mask 0x" + Hex(mask, 1);
-  return ExactSize(mask + 1);
+constexpr uint64_t kDefaultAlignMask = 1;  // alignment exponent 1, the driver's default
+
+// An alignment mask as the report explains it: the mask, and the alignment
+// 2^n it stands for when it has the form 2^n - 1.
+std::string AlignmentText(uint64_t mask) {
+  std::string text = "mask 0x" + Hex(mask, 1);
+  if (mask == kDefaultAlignMask) return text + " (the default)";
+  if (mask == ~uint64_t{0}) return text + " (2^64 B)";
+  if ((mask & (mask + 1)) != 0) return text + " (not of the form 2^n - 1)";
+  return text + " (" + ExactSize(mask + 1) + ")";
 }
 
 std::string Granularity(uint64_t bits) {
@@ -95,31 +103,57 @@ std::string Granularity(uint64_t bits) {
   return "granularity " + std::to_string(bits);
 }
 
+std::string Count(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string ReserveText(const ReserveReport& reserve) {
-  if (reserve.status != EFI_SUCCESS) return "no reserve: " + StatusText(reserve.status);
-  std::string text =
-      std::to_string(reserve.busNumbers) + (reserve.busNumbers == 1 ? " bus" : " buses") +
-      ", memory " + SizeIn(reserve.memBytes, kMiB, "MiB") + " (align " +
-      Alignment(reserve.memAlignMask) + "), prefetchable " +
-      SizeIn(reserve.pmemBytes, kMiB, "MiB") + " (align " + Alignment(reserve.pmemAlignMask) +
-      ", " + Granularity(reserve.pmemGranularity) + "), I/O " +
-      SizeIn(reserve.ioBytes, kKiB, "KiB");
-  if (reserve.hpcState != kExpectedHpcState) text += ", state " + std::to_string(reserve.hpcState);
+  if (reserve.status != EFI_SUCCESS) {
+    return "none: GetResourcePadding answered " + StatusText(reserve.status);
+  }
+  std::string text = Count(reserve.busNumbers, "bus", "buses") + ", memory " +
+                     SizeIn(reserve.memBytes, kMiB, "MiB") + ", prefetchable " +
+                     SizeIn(reserve.pmemBytes, kMiB, "MiB") + " (" +
+                     Granularity(reserve.pmemGranularity) + "), I/O " +
+                     SizeIn(reserve.ioBytes, kKiB, "KiB");
+  if (reserve.hpcState != kExpectedHpcState) {
+    text += ", state " + std::to_string(reserve.hpcState) + " (expected " +
+            std::to_string(kExpectedHpcState) + ")";
+  }
   if (reserve.attributes != EfiPaddingPciBus) {
-    text += ", attributes " + std::to_string(reserve.attributes);
+    text += ", attributes " + std::to_string(reserve.attributes) + " (expected " +
+            std::to_string(EfiPaddingPciBus) + ")";
   }
   return text;
 }
 
+std::string AlignmentLine(const ReserveReport& reserve) {
+  return "alignment: memory " + AlignmentText(reserve.memAlignMask) + ", prefetchable " +
+         AlignmentText(reserve.pmemAlignMask);
+}
+
+// The enumerator gives a bridge secondary bus 0 only when no bus number was
+// left for it: bus 0 is the root bus.
+bool HasBuses(const BootNodeReport& node) { return node.secondaryBus != 0; }
+
+std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
+  return Hex(bus, 2) + ":" + Hex(device, 2) + "." + Hex(function, 1);
+}
+
 std::string NodeLine(const BootNodeReport& node) {
-  std::string line = Hex(node.bus, 2) + ":" + Hex(node.device, 2) + "." +
-                     std::to_string(node.function) + " " + KindText(node.kind);
-  if (!node.name.empty()) line += " \"" + node.name + "\"";
+  std::string line = FunctionText(node.bus, node.device, node.function) + " " + KindText(node.kind);
+  if (!node.name.empty()) line += " " + QuotedText(node.name);
   if (node.isBridge) {
-    line += ", buses " + Hex(node.secondaryBus, 2) + "-" + Hex(node.subordinateBus, 2);
+    if (HasBuses(node)) {
+      uint64_t count = uint64_t{node.subordinateBus} - node.secondaryBus + 1;
+      line += ", buses " + Hex(node.secondaryBus, 2) + "-" + Hex(node.subordinateBus, 2) + " (" +
+              Count(count, "bus", "buses") + ")";
+    } else {
+      line += ", no buses (none was left)";
+    }
   }
-  if (node.hotPlugController) line += ", hot-plug";
-  if (node.listedRootHpc) line += ", root controller";
+  if (node.hotPlugSlot) line += ", hot-plug slot";
+  if (node.listedRootHpc) line += ", listed root controller";
   return line;
 }
 
@@ -130,6 +164,8 @@ void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
   std::string detailPrefix = childPrefix + (node.children.empty() ? "    " : "|   ");
   if (node.hotPlugController) {
     out << detailPrefix << "reserve: " << ReserveText(node.reserve) << "\n";
+    if (node.reserve.status == EFI_SUCCESS)
+      out << detailPrefix << AlignmentLine(node.reserve) << "\n";
   }
   for (const std::string& line : {WindowsLine(node), BarsLine(node)}) {
     if (!line.empty()) out << detailPrefix << line << "\n";
@@ -145,10 +181,27 @@ std::string PathBytesText(const std::vector<uint8_t>& bytes, const char* separat
   return text;
 }
 
+// The path's text by the driver's own converter, or why there is none.
+std::string PathText(const RootHpcReport& hpc, bool* rendered) {
+  std::string text, error;
+  *rendered = DevicePathText(hpc.pathBytes, &text, &error);
+  return *rendered ? text : "no text: " + error;
+}
+
 std::string BootTime(uint64_t reads) {
   if (reads < kReadsPerMillisecond) return "about " + std::to_string(reads) + " µs";
   uint64_t tenths = (reads * 10 + kReadsPerMillisecond / 2) / kReadsPerMillisecond;
   return "about " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms";
+}
+
+void WriteList(const char* title, const std::vector<std::string>& items, std::ostream& out) {
+  out << title << ": ";
+  if (items.empty()) {
+    out << "none\n";
+    return;
+  }
+  out << items.size() << "\n";
+  for (const std::string& item : items) out << "  - " << EscapeControls(item) << "\n";
 }
 
 OrderedJson ReserveJson(const ReserveReport& reserve) {
@@ -174,11 +227,12 @@ OrderedJson NodeJson(const BootNodeReport& node) {
   object["kind"] = PciKindName(node.kind);
   object["name"] = node.name;
   if (node.isBridge) {
-    object["secondaryBus"] = node.secondaryBus;
-    object["subordinateBus"] = node.subordinateBus;
+    object["secondaryBus"] = HasBuses(node) ? OrderedJson(node.secondaryBus) : OrderedJson();
+    object["subordinateBus"] = HasBuses(node) ? OrderedJson(node.subordinateBus) : OrderedJson();
+    object["hotPlugSlot"] = node.hotPlugSlot;
   }
-  object["hotPlugController"] = node.hotPlugController;
   object["listedRootHpc"] = node.listedRootHpc;
+  object["paddingRequested"] = node.hotPlugController;
   if (node.hotPlugController) object["reserve"] = ReserveJson(node.reserve);
   object["bars"] = BarsJson(node);
   if (node.isBridge) object["windows"] = WindowsJson(node);
@@ -197,20 +251,24 @@ std::string StatusText(EFI_STATUS status) {
   return Hex(status, 16);
 }
 
-void WriteTextReport(const std::string& platformName, const BootReport& report, std::ostream& out) {
-  out << "Platform: " << platformName << "\n";
+void WriteTextReport(const std::string& platformName, const BootReport& report,
+                     const std::vector<std::string>& notes, std::ostream& out) {
+  out << "Platform: " << EscapeControls(platformName) << "\n";
   out << "Driver entry: " << StatusText(report.entryStatus)
       << (report.protocolInstalled ? ", hot-plug protocol installed"
                                    : ", hot-plug protocol NOT installed")
       << "\n\n";
 
-  out << "Root controllers: " << report.rootHpcs.size() << "\n";
+  out << "Root controllers: " << report.rootHpcs.size()
+      << (report.rootHpcs.empty() && !notes.empty() ? " (see the notes)" : "") << "\n";
   for (const RootHpcReport& hpc : report.rootHpcs) {
-    char head[64];
-    std::snprintf(head, sizeof head, "  %2llu  device %2u function %u  ",
-                  static_cast<unsigned long long>(hpc.index), hpc.device, hpc.function);
-    out << head << PathBytesText(hpc.pathBytes, " ");
-    if (!hpc.sameHpbPath) out << "  (bus path differs)";
+    char index[16];
+    std::snprintf(index, sizeof index, "  %2llu  ", static_cast<unsigned long long>(hpc.index));
+    bool rendered = false;
+    std::string text = PathText(hpc, &rendered);
+    out << index << FunctionText(0, hpc.device, hpc.function) << "  " << text << "  bytes "
+        << PathBytesText(hpc.pathBytes, " ");
+    if (!hpc.sameHpbPath) out << "  (HpbDevicePath differs)";
     out << "\n";
   }
 
@@ -224,12 +282,8 @@ void WriteTextReport(const std::string& platformName, const BootReport& report, 
 
   WritePlugSection(report, out);
   out << "\n";
-  if (report.problems.empty()) {
-    out << "Problems: none\n";
-  } else {
-    out << "Problems: " << report.problems.size() << "\n";
-    for (const std::string& problem : report.problems) out << "  - " << problem << "\n";
-  }
+  if (!notes.empty()) WriteList("Notes", notes, out);
+  WriteList("Problems", report.problems, out);
 
   out << "Configuration reads by the driver: ";
   if (report.configReadsKnown) {
@@ -240,7 +294,8 @@ void WriteTextReport(const std::string& platformName, const BootReport& report, 
   }
 }
 
-void WriteJsonReport(const std::string& platformName, const BootReport& report, std::ostream& out) {
+void WriteJsonReport(const std::string& platformName, const BootReport& report,
+                     const std::vector<std::string>& notes, std::ostream& out) {
   OrderedJson root = OrderedJson::object();
   root["platform"] = platformName;
   root["entryStatus"] = StatusText(report.entryStatus);
@@ -251,6 +306,9 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report, 
     entry["index"] = hpc.index;
     entry["device"] = hpc.device;
     entry["function"] = hpc.function;
+    bool rendered = false;
+    std::string text = PathText(hpc, &rendered);
+    entry["pathText"] = rendered ? OrderedJson(text) : OrderedJson();
     entry["pathBytes"] = PathBytesText(hpc.pathBytes, "");
     entry["sameHpbPath"] = hpc.sameHpbPath;
     hpcs.push_back(std::move(entry));
@@ -269,8 +327,11 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report, 
   }
   root["apertures"] = std::move(apertures);
   if (!report.plugs.empty()) root["plugs"] = PlugsJson(report);
+  root["notes"] = notes;
   root["problems"] = report.problems;
   root["configReads"] =
       report.configReadsKnown ? OrderedJson(report.configReads) : OrderedJson(nullptr);
-  out << root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) << "\n";
+  // ASCII only: a name's control or direction characters come out as \u
+  // escapes, and bytes that are not UTF-8 as U+FFFD.
+  out << root.dump(2, ' ', true, OrderedJson::error_handler_t::replace) << "\n";
 }

@@ -1,7 +1,10 @@
-// hpcpad simulate [--json] [--efi IMAGE] [PLATFORM.json]: boots a platform
+// hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
-// hot-plug controller's reserve.
+// padding request's reserve.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <ostream>
@@ -15,6 +18,8 @@
 #include "tools/platform_file.h"
 #include "tools/plug.h"
 #include "tools/report.h"
+#include "tools/report_notes.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -22,68 +27,157 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed =
     1;  // a platform file or image that cannot be used, a boot that cannot run
 constexpr int kExitUsage = 2;
+constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
+constexpr const char* kUsageLine =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]";
+constexpr const char* kUsage =
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]\n"
+    "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
+    "examples/default.json) with the driver linked into the tool, or with the\n"
+    "driver image IMAGE, and reports the root controllers, each root bridge's\n"
+    "tree with every reserve, notes, problems and the driver's reads.\n"
+    "  --json        the same facts as one JSON object\n"
+    "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
+    "  --plug PORT=DEVICE  after the boot, hot-add the device (a device file or\n"
+    "                an lspci dump) into the hot-plug port (bb:dd.f or its name)\n"
+    "                and say for each resource whether it fits; repeatable\n"
+    "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
+    "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
+    "report.\n";
+constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --preset efi";
 
 struct SimulateArguments {
+  bool help = false;
   bool json = false;
+  bool imageGiven = false;
   std::string imagePath;
+  bool platformGiven = false;
   std::string platformPath;
   std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
 };
 
-// Returns false with one line in *error for an unknown option, a missing
-// image path or a second platform file.
+// Takes an option's value, from "--name=value" or from the next argument.
+bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::string& inlineValue,
+               bool hasInlineValue, std::string* value) {
+  if (hasInlineValue) {
+    *value = inlineValue;
+  } else if (*i + 1 < args.size()) {
+    *value = args[++*i];
+  } else {
+    return false;
+  }
+  return !value->empty();
+}
+
+// Returns false with one line in *error for an unknown or repeated option, a
+// missing image path, an empty or "-" platform path, or a second platform file.
 bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* parsed,
                     std::string* error) {
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!optionsEnded && arg == "--") {
+    bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (isOption && arg == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && arg == "--json") {
-      parsed->json = true;
-    } else if (!optionsEnded && arg == "--efi") {
-      if (i + 1 == args.size()) {
-        *error = "--efi needs the path of a driver image";
+      continue;
+    }
+    if (isOption) {
+      size_t equals = arg.find('=');
+      std::string name = arg.substr(0, equals);
+      bool hasValue = equals != std::string::npos;
+      std::string value = hasValue ? arg.substr(equals + 1) : "";
+      if ((name == "--help" || name == "-h" || name == "--json") && hasValue) {
+        *error = name + " takes no value";
         return false;
       }
-      parsed->imagePath = args[++i];
-    } else if (!optionsEnded && arg == "--plug") {
-      if (i + 1 == args.size()) {
-        *error = "--plug needs PORT=DEVICE";
+      if (name == "--help" || name == "-h") {
+        parsed->help = true;
+      } else if (name == "--json") {
+        parsed->json = true;
+      } else if (name == "--efi") {
+        if (parsed->imageGiven) {
+          *error = "--efi is given twice; one driver image at a time";
+          return false;
+        }
+        if (!TakeValue(args, &i, value, hasValue, &parsed->imagePath)) {
+          *error = "--efi needs the path of a driver image (" + std::string(kBuildImage) +
+                   " builds build/efi/hpcpad.efi)";
+          return false;
+        }
+        parsed->imageGiven = true;
+      } else if (name == "--plug") {
+        std::string plug;
+        if (!TakeValue(args, &i, value, hasValue, &plug)) {
+          *error = "--plug needs PORT=DEVICE";
+          return false;
+        }
+        parsed->plugs.push_back(plug);
+      } else {
+        *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
         return false;
       }
-      parsed->plugs.push_back(args[++i]);
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option '" + arg +
-               "' (usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... "
-               "[PLATFORM.json])";
-      return false;
-    } else if (parsed->platformPath.empty()) {
-      parsed->platformPath = arg;
-    } else {
-      *error = "one platform file at a time ('" + parsed->platformPath + "', then '" + arg + "')";
+      continue;
+    }
+    if (arg.empty()) {
+      *error = "an empty platform file name; give a path, or none for the default board";
       return false;
     }
+    if (arg == "-") {
+      *error =
+          "standard input is not read; give the platform file's path, or none for the "
+          "default board";
+      return false;
+    }
+    if (parsed->platformGiven) {
+      *error = "one platform file at a time (" + ShownArgument(parsed->platformPath) + ", then " +
+               ShownArgument(arg) + ")";
+      return false;
+    }
+    parsed->platformGiven = true;
+    parsed->platformPath = arg;
   }
   return true;
 }
 
-int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The loader's and image reader's lines, prefixed by the command.
+std::string ImageError(const std::string& path, const std::string& error) {
+  std::string line = ShownArgument(path) + ": " + error;
+  std::error_code code;
+  if (!std::filesystem::exists(path, code)) {
+    line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
+  }
+  return line;
+}
+
+int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+             std::ostream& err) {
   SimulateArguments parsed;
   std::string error;
   if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kUsage;
+    return kExitOk;
+  }
+  // A platform on standard input is never read: booting the default board
+  // then would answer a question that was not asked.
+  if (!parsed.platformGiven && inputIsAFile) {
+    err << kPrefix
+        << "standard input is not read; give the platform file as an argument, "
+           "hpcpad simulate FILE.json\n";
     return kExitUsage;
   }
 
   PlatformSpec platform;
-  if (parsed.platformPath.empty()) {
+  if (!parsed.platformGiven) {
     platform = DefaultPlatform();
   } else {
     if (!LoadPlatformFile(parsed.platformPath, &platform, &error)) {
-      err << error << "\n";
+      err << kPrefix << EscapeControls(error) << "\n";
       return kExitFailed;
     }
     if (platform.name.empty()) {
@@ -94,43 +188,50 @@ int Simulate(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<PlugArgument> plugs(parsed.plugs.size());
   for (size_t i = 0; i < plugs.size(); ++i) {
     if (!ParsePlugArgument(parsed.plugs[i], &plugs[i], &error)) {
-      err << kPrefix << error << "\n";
+      err << kPrefix << EscapeControls(error) << "\n";
       return kExitFailed;
     }
   }
 
   BootOptions options;
-  if (!parsed.imagePath.empty() && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
-    err << kPrefix << parsed.imagePath << ": " << error << "\n";
+  if (parsed.imageGiven && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
+    err << kPrefix << EscapeControls(ImageError(parsed.imagePath, error)) << "\n";
     return kExitFailed;
   }
 
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
-    err << kPrefix << "the boot could not run: " << report.error << "\n";
+    err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
     return kExitFailed;
   }
   if (!PlugDevices(plugs, report, &error)) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  std::vector<std::string> notes = ReportNotes(platform, report);
   if (parsed.json) {
-    WriteJsonReport(platform.name, report, out);
+    WriteJsonReport(platform.name, report, notes, out);
   } else {
-    WriteTextReport(platform.name, report, out);
+    WriteTextReport(platform.name, report, notes, out);
   }
-  return kExitOk;
+  return report.problems.empty() ? kExitOk : kExitProblems;
 }
 
 }  // namespace
 
-int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool StandardInputIsAFile() {
+  struct stat status {};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+int RunSimulateCommand(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
+                       std::ostream& err) {
   // Nothing may escape as a crash: anything unforeseen is one line and a
   // failed status.
   try {
-    return Simulate(args, out, err);
+    return Simulate(args, inputIsAFile, out, err);
   } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << e.what() << "\n";
+    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
   } catch (...) {
     err << kPrefix << "internal error\n";
   }

@@ -13,14 +13,13 @@
 #include "sim/boot/resources.h"
 #include "sim/platform/platform.h"
 
-using DriverEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE ImageHandle,
-                                             EFI_SYSTEM_TABLE* SystemTable);
+using DriverEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
 
 // One entry of the driver's root controller list.
 struct RootHpcReport {
   uint64_t index = 0;
-  uint8_t device = 0;    // byte 17 of the path
-  uint8_t function = 0;  // byte 16 of the path
+  uint8_t device = 0;              // byte 17 of the path
+  uint8_t function = 0;            // byte 16 of the path
   std::vector<uint8_t> pathBytes;  // the 22 bytes the entry points to
   bool sameHpbPath = true;         // HpbDevicePath is the same address
 };
@@ -30,9 +29,9 @@ struct ReserveReport {
   EFI_STATUS status = 0;
   uint16_t hpcState = 0;
   uint32_t attributes = 0;
-  uint64_t busNumbers = 0;     // bus descriptor AddrLen + 1
+  uint64_t busNumbers = 0;  // bus descriptor AddrLen + 1
   uint64_t memBytes = 0;
-  uint64_t memAlignMask = 0;   // AddrRangeMax of the memory descriptor
+  uint64_t memAlignMask = 0;  // AddrRangeMax of the memory descriptor
   uint64_t pmemBytes = 0;
   uint64_t pmemAlignMask = 0;
   uint64_t pmemGranularity = 0;  // 32 or 64
@@ -48,14 +47,15 @@ struct BootNodeReport {
   uint8_t device = 0;
   uint8_t function = 0;
   bool isBridge = false;
-  uint8_t secondaryBus = 0;    // bridges: the bus range given
+  uint8_t secondaryBus = 0;  // bridges: the bus range given; 0 when none was left
   uint8_t subordinateBus = 0;
+  bool hotPlugSlot = false;        // bridges: Hot-Plug Capable in Slot Capabilities
   bool hotPlugController = false;  // padding was asked for it
   bool listedRootHpc = false;      // in the driver's root controller list
   ReserveReport reserve;           // when hotPlugController
   std::vector<BarReport> bars;     // as sizing found them
   std::array<WindowReport, kWindowKinds> windows{};  // bridges, by WindowKind
-  bool plugged = false;            // hot-added after the boot (--plug)
+  bool plugged = false;                              // hot-added after the boot (--plug)
   std::vector<BootNodeReport> children;
 };
 
@@ -73,11 +73,11 @@ struct BootReport {
   std::vector<RootHpcReport> rootHpcs;
   std::array<std::vector<BootNodeReport>, 2> rootBridges;
   bool configReadsKnown = false;
-  uint64_t configReads = 0;    // physical reads the driver made during the boot
+  uint64_t configReads = 0;  // physical reads the driver made during the boot
   std::array<RootBridgeApertureUse, 2> apertures{};  // by root bridge, then ApertureKind
-  std::vector<PlugReport> plugs;  // devices hot-added after the boot
-  std::vector<std::string> problems;  // e.g. reserves that do not fit in 256 buses
-  std::string error;           // set when the boot could not run at all
+  std::vector<PlugReport> plugs;                     // devices hot-added after the boot
+  std::vector<std::string> problems;                 // e.g. reserves that do not fit in 256 buses
+  std::string error;                                 // set when the boot could not run at all
 };
 
 BootReport BootPlatform(const PlatformSpec& platform, const BootOptions& options);

@@ -1,6 +1,7 @@
 #include "sim/boot/enumerator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -78,13 +79,26 @@ std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return bytes;
 }
 
+// bb:dd.f in hexadecimal, as lspci and the report write a function.
+std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X:%02X.%X", bus, device, function);
+  return text;
+}
+
+std::string BusText(int bus) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", bus);
+  return text;
+}
+
+// How a problem names a function: its root bridge, bb:dd.f and its name.
 std::string Label(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                   const std::string& name) {
-  std::ostringstream text;
-  text << "root bridge " << int(rootBridge) << " bus " << int(bus) << " device " << int(device)
-       << " function " << int(function);
-  if (!name.empty()) text << " (" << name << ")";
-  return text.str();
+  std::string label =
+      "root bridge " + std::to_string(rootBridge) + ", " + FunctionText(bus, device, function);
+  if (!name.empty()) label += " \"" + name + "\"";
+  return label;
 }
 
 struct ListedRootHpc {
@@ -112,8 +126,8 @@ class Enumerator {
     }
     for (const ListedRootHpc& listed : listed_) {
       if (!listed.found) {
-        Problem("listed root controller at device " + std::to_string(listed.device) + " function " +
-                std::to_string(listed.function) + " is no bridge on bus 0 of root bridge 0");
+        Problem("listed root controller " + FunctionText(0, listed.device, listed.function) +
+                ": no bridge answers there on bus 0 of root bridge 0");
       }
     }
   }
@@ -159,7 +173,8 @@ class Enumerator {
       EFI_STATUS status =
           protocol_->InitializeRootHpc(protocol_, listed_[i].path, address, &events_[i], &state);
       if (EFI_ERROR(status) || (state & EFI_HPC_STATE_INITIALIZED) == 0) {
-        Problem("root controller " + std::to_string(i) + " did not initialise");
+        Problem("listed root controller " + std::to_string(i) + " (" +
+                FunctionText(0, listed_[i].device, listed_[i].function) + ") did not initialise");
       }
     }
   }
@@ -289,8 +304,14 @@ class Enumerator {
     SimHardware& hw = Hardware();
     uint8_t rb = node.rootBridge, bus = node.bus, dev = node.device, fn = node.function;
     std::string label = Label(rb, bus, dev, fn, node.name);
+    node.hotPlugSlot = SlotIsHotPlugCapable(rb, bus, dev, fn);
+    // A listed controller that is present counts as found even when no bus
+    // number is left for it, so it is not also reported as missing.
+    ListedRootHpc* listed = FindListed(rb, bus, dev, fn);
+    node.listedRootHpc = listed != nullptr;
+    if (listed != nullptr) listed->found = true;
     if (nextBus_ > kLastBus) {
-      Problem(label + ": no bus number left for the bus below it");
+      Problem(label + ": no bus number left for the bus below it (buses 01-FF are taken)");
       return bus;
     }
     uint8_t secondary = static_cast<uint8_t>(nextBus_++);
@@ -304,11 +325,8 @@ class Enumerator {
     std::vector<uint8_t> path = prefix;
     path.insert(path.end(), {HARDWARE_DEVICE_PATH, kPciDpSubType, kPciDpLength, 0, fn, dev});
 
-    ListedRootHpc* listed = FindListed(rb, bus, dev, fn);
-    node.listedRootHpc = listed != nullptr;
-    if (listed != nullptr) listed->found = true;
     uint64_t reservedBuses = 0;
-    if (protocol_ != nullptr && (listed != nullptr || SlotIsHotPlugCapable(rb, bus, dev, fn))) {
+    if (protocol_ != nullptr && (listed != nullptr || node.hotPlugSlot)) {
       node.hotPlugController = true;
       // Listed controllers are asked with the driver's own path; the others
       // with one built here, kept alive for the rest of the boot.
@@ -324,7 +342,7 @@ class Enumerator {
       uint64_t wanted = secondary + reservedBuses - 1;
       if (wanted > static_cast<uint64_t>(kLastBus)) {
         Problem(label + ": a reserve of " + std::to_string(reservedBuses) + " buses from bus " +
-                std::to_string(secondary) + " does not fit below bus 256");
+                BusText(secondary) + " would end past bus FF, the last; the range ends at FF");
         wanted = kLastBus;
       }
       highest = std::max(highest, static_cast<int>(wanted));

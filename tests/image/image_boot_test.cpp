@@ -18,6 +18,7 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
+#include "tests/image/built_image.h"
 #include "tools/efi_boot.h"
 #include "tools/pe_image.h"
 
@@ -115,6 +116,7 @@ class ImageBoot : public ::testing::Test {
     if (SanitizerHoldsTheWindows()) {
       GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
     }
+    SKIP_WITHOUT_BUILT_IMAGE();
   }
 
   BootReport BootImage(const PlatformSpec& platform) {
@@ -179,15 +181,16 @@ std::string ReadAll(FILE* file) {
 }
 
 // Runs the tool with arguments (already quoted for the shell), within
-// addressSpaceKib of virtual memory when not 0.
+// addressSpaceKib of virtual memory when not 0. Its standard input is empty,
+// whatever the test runner's is: simulate refuses a platform on it.
 ToolRun RunTool(const std::string& arguments, uint64_t addressSpaceKib = 0) {
   ToolRun run;
   FILE* errors = std::tmpfile();
   if (errors == nullptr) return run;
   std::string limit =
       addressSpaceKib == 0 ? "" : "ulimit -v " + std::to_string(addressSpaceKib) + " && ";
-  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments + " 2>/dev/fd/" +
-                        std::to_string(fileno(errors));
+  std::string command = limit + "'" + HPCPAD_TOOL_PATH + "' " + arguments +
+                        " </dev/null 2>/dev/fd/" + std::to_string(fileno(errors));
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe != nullptr) {
     run.output = ReadAll(pipe);
@@ -245,8 +248,9 @@ TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
     ToolRun coreRun = RunTool("simulate --json " + platform);
     ToolRun imageRun =
         RunTool(std::string("simulate --efi '") + HPCPAD_IMAGE_PATH + "' --json " + platform);
-    ASSERT_EQ(coreRun.status, 0) << coreRun.errors;
-    ASSERT_EQ(imageRun.status, 0) << imageRun.errors;
+    // 3: the report lists problems (switch-chain.json outgrows its aperture).
+    ASSERT_TRUE(coreRun.status == 0 || coreRun.status == 3) << coreRun.errors;
+    ASSERT_EQ(imageRun.status, coreRun.status) << imageRun.errors;
     nlohmann::json core = nlohmann::json::parse(coreRun.output, nullptr, false);
     nlohmann::json image = nlohmann::json::parse(imageRun.output, nullptr, false);
     ASSERT_FALSE(core.is_discarded()) << coreRun.output;

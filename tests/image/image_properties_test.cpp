@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/byte_access.h"
+#include "tests/image/built_image.h"
 #include "tools/pe_image.h"
 
 namespace {
@@ -39,7 +40,10 @@ void ReadBuiltImage(const std::string& path, BuiltImage* image) {
 
 class ImageProperties : public ::testing::Test {
  protected:
-  void SetUp() override { ReadBuiltImage(HPCPAD_IMAGE_PATH, &image_); }
+  void SetUp() override {
+    SKIP_WITHOUT_BUILT_IMAGE();
+    ReadBuiltImage(HPCPAD_IMAGE_PATH, &image_);
+  }
   BuiltImage image_;
 };
 
@@ -132,6 +136,7 @@ class ImageLinkMap : public ::testing::Test {
   };
 
   void SetUp() override {
+    SKIP_WITHOUT_BUILT_IMAGE();
     std::ifstream in(SiblingPath("hpcpad.map"));
     ASSERT_TRUE(in) << "no link map next to " << HPCPAD_IMAGE_PATH;
     std::string text;

@@ -59,6 +59,10 @@ TEST(Boot, ExampleHierarchy_ReservesAtRootPortAndBehindBothSwitches) {
   }
   EXPECT_TRUE(NodeNamed(report, "R").listedRootHpc);
   EXPECT_FALSE(NodeNamed(report, "DP0").listedRootHpc);
+  // The slot bit is its own fact: a listed port is asked with or without it.
+  EXPECT_TRUE(NodeNamed(report, "R").hotPlugSlot);
+  EXPECT_FALSE(NodeNamed(report, "DP2").hotPlugSlot);
+  EXPECT_FALSE(NodeNamed(report, "US").hotPlugSlot);
   EXPECT_EQ(NodeNamed(report, "NVMe").bus, 4);
 
   // Every answer was freed; the driver keeps only its list and instance.
@@ -109,19 +113,28 @@ TEST(Boot, ReservesPastBus255_ReportProblemsAndStopNumbering) {
   EXPECT_EQ(NodeNamed(report, "Late").secondaryBus, 252);
   EXPECT_EQ(NodeNamed(report, "Late").subordinateBus, 255);  // clamped
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_NE(report.problems[0].find("does not fit"), std::string::npos) << report.problems[0];
+  EXPECT_NE(report.problems[0].find("root bridge 0, 00:1D.0 \"Late\": a reserve of 250 buses from "
+                                    "bus FC would end past bus FF"),
+            std::string::npos)
+      << report.problems[0];
 }
 
-TEST(Boot, NoBusNumberLeft_LeavesBridgeUnnumbered) {
-  PlatformSpec platform = OneRootPortPlatform(5, 255, 0, 0);
-  PciNodeSpec first = MakePciNode(PciKind::RootPort, 28, 4, "R", true);
-  first.portNumber = 5;
-  platform.rootBridges[0].insert(platform.rootBridges[0].end(),
-                                 {first, MakePciNode(PciKind::RootPort, 29, 0, "Late", false)});
+// The listed root port that comes after all bus numbers are taken is
+// present: it is reported as left without buses, not as missing.
+TEST(Boot, NoBusNumberLeft_LeavesBridgeUnnumberedAndSaysSo) {
+  PlatformSpec platform = OneRootPortPlatform(1, 255, 0, 0);
+  platform.rootBridges[0][0].hotPlugCapable = true;  // R0, with the 255-bus amount
+  platform.rootBridges[0].push_back(MakePciNode(PciKind::RootPort, 28, 4, "R", false));
   BootReport report = BootPlatform(platform, {});
-  EXPECT_EQ(NodeNamed(report, "R").subordinateBus, 255);
-  EXPECT_EQ(NodeNamed(report, "Late").secondaryBus, 0);
-  EXPECT_FALSE(report.problems.empty());
+  EXPECT_EQ(NodeNamed(report, "R0").subordinateBus, 255);
+  const BootNodeReport& late = NodeNamed(report, "R");
+  EXPECT_TRUE(late.listedRootHpc);
+  EXPECT_FALSE(late.hotPlugSlot);
+  EXPECT_EQ(late.secondaryBus, 0);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            "root bridge 0, 00:1C.4 \"R\": no bus number left for the bus below it (buses 01-FF "
+            "are taken)");
 }
 
 EFI_STATUS EFIAPI EntryThatInstallsNothing(EFI_HANDLE, EFI_SYSTEM_TABLE*) { return EFI_SUCCESS; }
@@ -151,7 +164,8 @@ TEST(Boot, ListedRootPortMissingFromTree_IsAProblem) {
   BootReport report = BootPlatform(platform, {});
   ASSERT_EQ(report.rootHpcs.size(), 1u);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_NE(report.problems[0].find("device 28 function 4"), std::string::npos);
+  EXPECT_EQ(report.problems[0],
+            "listed root controller 00:1C.4: no bridge answers there on bus 0 of root bridge 0");
 }
 
 // Root bridge 1 has its own bus numbers and its own census: a hot-plug root
@@ -189,8 +203,10 @@ TEST(Boot, FunctionWithoutFunction0_IsUnreachableProblem) {
   platform.rootBridges[0].erase(platform.rootBridges[0].begin());  // R0
   BootReport report = BootPlatform(platform, {});
   ASSERT_EQ(report.problems.size(), 2u);
-  EXPECT_NE(report.problems[0].find("(R): not reachable"), std::string::npos) << report.problems[0];
-  EXPECT_NE(report.problems[1].find("device 28 function 4"), std::string::npos);
+  EXPECT_EQ(report.problems[0],
+            "root bridge 0, 00:1C.4 \"R\": not reachable, its device has no function 0");
+  EXPECT_NE(report.problems[1].find("listed root controller 00:1C.4: no bridge"),
+            std::string::npos);
 }
 
 }  // namespace

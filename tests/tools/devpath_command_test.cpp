@@ -94,13 +94,63 @@ TEST(DevpathCommandTest, StandardInputIsAnsweredLineByLine) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
-TEST(DevpathCommandTest, MissingOrMixedArgumentsShowUsage) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-", kRootPort}}) {
-    Outcome run = Devpath(args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage: hpcpad devpath"), std::string::npos);
-  }
+TEST(DevpathCommandTest, NoArgumentsShowUsageAndHelpGoesToStandardOutput) {
+  Outcome none = Devpath({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.rfind("usage: hpcpad devpath", 0), 0u);
+  Outcome help = Devpath({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: hpcpad devpath", 0), 0u);
+  EXPECT_EQ(help.err, "");
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class DevpathRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// A command line that cannot be meant as it stands is one line and status 2,
+// with no path answered.
+TEST_P(DevpathRefusedTest, OneLineAndStatusTwo) {
+  Outcome run = Devpath(GetParam().args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, GetParam().error);
+}
+
+// The bytes of a report line pasted without quotes: 22 one-byte arguments.
+std::vector<std::string> UnquotedRootPortBytes() {
+  std::vector<std::string> bytes;
+  std::istringstream words("02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 04 1C 7F FF 04 00");
+  for (std::string word; words >> word;) bytes.push_back(word);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevpathRefusedTest,
+    ::testing::Values(
+        RefusedCase{"DashWithPaths",
+                    {"-", kRootPort},
+                    "hpcpad devpath: - reads the paths from standard input and takes no other "
+                    "argument\n"},
+        RefusedCase{"UnquotedBytes", UnquotedRootPortBytes(),
+                    "hpcpad devpath: each argument is one whole path, and these 22 are one byte "
+                    "each: quote the bytes of a path as one argument, hpcpad devpath \"02 01 0C "
+                    "00 ...\"\n"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// One short argument is still a path, answered as one.
+TEST(DevpathCommandTest, OneByteAloneIsAPathThatIsTooShort) {
+  Outcome run = Devpath({"7F"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("argument 1: the 1 bytes at offset 0 are too few"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

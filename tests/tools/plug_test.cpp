@@ -25,7 +25,7 @@ struct CommandRun {
 
 CommandRun Simulate(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  int status = RunSimulateCommand(args, out, err);
+  int status = RunSimulateCommand(args, false, out, err);
   return {status, out.str(), err.str()};
 }
 
