@@ -18,3 +18,4 @@ bool StandardInputIsAFile();
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

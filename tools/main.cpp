@@ -12,7 +12,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
+    "[PLATFORM.json]\n"
+    "       hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
     "       hpcpad devpath HEX... | -\n"
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
     "       hpcpad --version\n"
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
+  if (command == "advise") return RunAdviseCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command " << ShownArgument(command)
-            << " (commands: simulate, devpath, package; hpcpad --help lists them)\n";
+            << " (commands: simulate, advise, devpath, package; hpcpad --help lists them)\n";
   return kExitUsage;
 }

@@ -41,6 +41,30 @@ void FindPorts(std::vector<BootNodeReport>& nodes, const std::string& text,
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+BootNodeReport* FollowPath(BootReport& report, const PlugArgument& plug) {
+  std::vector<BootNodeReport>* nodes = &report.rootBridges[plug.rootBridge];
+  BootNodeReport* found = nullptr;
+  for (const auto& [device, function] : plug.path) {
+    found = nullptr;
+    for (BootNodeReport& node : *nodes) {
+      if (node.device == device && node.function == function) found = &node;
+    }
+    if (found == nullptr) return nullptr;
+    nodes = &found->children;
+  }
+  return found;
+}
+
+bool PathTo(std::vector<BootNodeReport>& nodes, const BootNodeReport* target,
+            std::vector<std::pair<uint8_t, uint8_t>>* path) {
+  for (BootNodeReport& node : nodes) {
+    path->push_back({node.device, node.function});
+    if (&node == target || PathTo(node.children, target, path)) return true;
+    path->pop_back();
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string PortText(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) {
@@ -64,9 +88,15 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
   return LoadDeviceFile(plug->devicePath, &plug->device, error);
 }
 
-bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std::string* error) {
-  std::vector<PlugRequest> requests;
-  for (const PlugArgument& plug : plugs) {
+namespace {
+
+BootNodeReport* FindPort(const PlugArgument& plug, BootReport& report, std::string* error) {
+  if (plug.resolved) {
+    BootNodeReport* node = FollowPath(report, plug);
+    if (node == nullptr) *error = "--plug " + Quoted(plug.portText) + ": the port is gone";
+    return node;
+  }
+  {
     PortAddress address;
     bool isAddress = ParsePortAddress(plug.portText, &address);
     std::vector<BootNodeReport*> found;
@@ -76,14 +106,37 @@ bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std
     std::string port = "--plug " + Quoted(plug.portText);
     if (found.empty()) {
       *error = port + ": no function has this " + (isAddress ? "address" : "name");
-      return false;
+      return nullptr;
     }
     if (found.size() > 1) {
       *error = port + ": names " + std::to_string(found.size()) +
                " functions; give bb:dd.f, with 0000: or 0001: before it for the root bridge";
-      return false;
+      return nullptr;
     }
-    BootNodeReport* node = found.front();
+    return found.front();
+  }
+}
+
+}  // namespace
+
+bool ResolvePlugPorts(std::vector<PlugArgument>& plugs, BootReport& report, std::string* error) {
+  for (PlugArgument& plug : plugs) {
+    BootNodeReport* node = FindPort(plug, report, error);
+    if (node == nullptr) return false;
+    plug.rootBridge = node->rootBridge;
+    plug.path.clear();
+    PathTo(report.rootBridges[node->rootBridge], node, &plug.path);
+    plug.resolved = true;
+  }
+  return true;
+}
+
+bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std::string* error) {
+  std::vector<PlugRequest> requests;
+  for (const PlugArgument& plug : plugs) {
+    BootNodeReport* node = FindPort(plug, report, error);
+    if (node == nullptr) return false;
+    std::string port = "--plug " + Quoted(plug.portText);
     std::string where =
         port + " (" + PortText(node->rootBridge, node->bus, node->device, node->function) + ")";
     if (!node->isBridge || !node->hotPlugController) {

@@ -13,6 +13,12 @@ struct PlugArgument {
   std::string portText;
   std::string devicePath;
   DeviceSpec device;
+  // Set by ResolvePlugPorts: the port as its root bridge and the device and
+  // function of each bridge from bus 0 down, which stay the same when other
+  // settings renumber the buses.
+  bool resolved = false;
+  uint8_t rootBridge = 0;
+  std::vector<std::pair<uint8_t, uint8_t>> path;
 };
 
 // Splits "PORT=DEVICE" and reads the device. Returns false with one line in
@@ -24,6 +30,10 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
 // port that names no function, names more than one, is not a hot-plug port,
 // already has a device below it, or is given twice.
 bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std::string* error);
+
+// Resolves each plug's port in a booted report once (see PlugArgument);
+// false with PlugDevices' line for a port that cannot be found.
+bool ResolvePlugPorts(std::vector<PlugArgument>& plugs, BootReport& report, std::string* error);
 
 // The port of a report as "bb:dd.f", with the root bridge as "0001:" before
 // it on root bridge 1.

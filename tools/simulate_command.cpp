@@ -1,5 +1,5 @@
-// hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]: boots a platform
-// (a file, or the built-in default) with the linked-in driver core or with a
+// hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]:
+// boots a platform (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // padding request's reserve.
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "tools/report.h"
 #include "tools/report_notes.h"
 #include "tools/shown_text.h"
+#include "tools/svg_report.h"
 
 namespace {
 
@@ -31,9 +32,11 @@ constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]";
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
+    "[PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
+    "[PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
@@ -43,6 +46,8 @@ constexpr const char* kUsage =
     "  --plug PORT=DEVICE  after the boot, hot-add the device (a device file or\n"
     "                an lspci dump) into the hot-plug port (bb:dd.f or its name)\n"
     "                and say for each resource whether it fits; repeatable\n"
+    "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
+    "                apertures' use as a picture\n"
     "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
     "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
     "report.\n";
@@ -56,6 +61,7 @@ struct SimulateArguments {
   bool platformGiven = false;
   std::string platformPath;
   std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
+  std::string svgPath;
 };
 
 // Takes an option's value, from "--name=value" or from the next argument.
@@ -114,6 +120,11 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
           return false;
         }
         parsed->plugs.push_back(plug);
+      } else if (name == "--svg") {
+        if (!TakeValue(args, &i, value, hasValue, &parsed->svgPath)) {
+          *error = "--svg needs the path of the picture to write";
+          return false;
+        }
       } else {
         *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
         return false;
@@ -205,6 +216,10 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     return kExitFailed;
   }
   if (!PlugDevices(plugs, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.svgPath.empty() && !WriteSvgFile(parsed.svgPath, platform.name, report, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }

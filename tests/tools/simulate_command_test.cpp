@@ -98,7 +98,7 @@ TEST(Simulate, HelpGoesToStandardOutput) {
   CommandRun run = Simulate({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... "
-                          "[PLATFORM.json]\n",
+                          "[--svg FILE] [PLATFORM.json]\n",
                           0),
             0u);
   EXPECT_NE(run.out.find("Exit status: 0 a clean boot, 3 the report lists problems"),
