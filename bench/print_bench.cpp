@@ -1,10 +1,14 @@
 // The print engine's 8-bit mode against the C library's snprintf, side by
 // side on the same texts: a converter template, a zero-filled hexadecimal
-// number, a signed decimal, a string and a GUID.
+// number, a signed decimal, a string and a GUID. After the runs it prints,
+// per format, the engine's time over snprintf's (fastest run of each; with
+// --benchmark_repetitions, the fastest repetition).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "include/uefi_base.h"
@@ -127,6 +131,38 @@ double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
+constexpr const char* kFormats[] = {"Template", "ZeroFilledHex", "SignedDecimal", "String", "Guid"};
+
+// The console report, and the fastest time of every benchmark seen: each
+// repetition, or only the "min" aggregate when the repetitions are not shown.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
+      const double time = run.GetAdjustedRealTime();
+      auto [entry, added] = fastest_.emplace(run.run_name.function_name, time);
+      if (!added) entry->second = std::min(entry->second, time);
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\n%-14s %12s %12s %16s\n", "format", "engine", "snprintf", "engine/snprintf");
+    for (const char* format : kFormats) {
+      auto engine = fastest_.find(std::string("Engine") + format);
+      auto library = fastest_.find(std::string("Snprintf") + format);
+      if (engine == fastest_.end() || library == fastest_.end()) continue;
+      std::printf("%-14s %9.1f ns %9.1f ns %16.2f\n", format, engine->second, library->second,
+                  engine->second / library->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> fastest_;
+};
+
 }  // namespace
 
 BENCHMARK(EngineTemplate)->ComputeStatistics("min", Fastest);
@@ -140,4 +176,12 @@ BENCHMARK(SnprintfString)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineGuid)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfGuid)->ComputeStatistics("min", Fastest);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,7 +11,7 @@ add_library(hpcpad_image_objects OBJECT ${HPCPAD_CORE_SOURCES} ${image_sources})
 target_include_directories(hpcpad_image_objects PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(hpcpad_image_objects PRIVATE
   ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS}
-  --target=x86_64-unknown-windows -Os -ffreestanding -nostdinc++ -fno-stack-protector -mno-stack-arg-probe
+  --target=x86_64-unknown-windows -Oz -ffreestanding -nostdinc++ -fno-stack-protector -mno-stack-arg-probe
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections
   -Wglobal-constructors -Wexit-time-destructors

@@ -1,5 +1,6 @@
 // Texts of the ACPI nodes: plain, expanded and _ADR.
 #include "devpath/node_formatters.h"
+#include "devpath/node_text_pieces.h"
 #include "include/byte_access.h"
 
 namespace {
@@ -8,10 +9,15 @@ constexpr UINTN kHidOffset = 4;       // UINT32, plain and expanded
 constexpr UINTN kUidOffset = 8;       // UINT32, plain and expanded
 constexpr UINTN kCidOffset = 12;      // UINT32, expanded only
 constexpr UINTN kStringsOffset = 16;  // expanded: HIDSTR, UIDSTR, CIDSTR back to back
+static_assert(kAcpiMinimumLength == kUidOffset + sizeof(UINT32));
+static_assert(kAcpiExtendedMinimumLength == kCidOffset + sizeof(UINT32));
+static_assert(kAcpiExtendedMinimumLength == kStringsOffset);
 
 constexpr UINTN kFirstAdrOffset = 4;  // UINT32
 constexpr UINTN kMoreAdrOffset = 8;   // further UINT32 values to the node's end
 constexpr UINTN kAdrBytes = 4;
+static_assert(kAcpiAdrMinimumLength == kFirstAdrOffset + kAdrBytes);
+static_assert(kAcpiAdrMinimumLength == kMoreAdrOffset);
 
 // A compressed id whose low half is this vendor is a "PNP" id; its high half
 // is the product number.
@@ -24,83 +30,76 @@ constexpr UINT32 kPcieRootProduct = 0x0A08;
 
 struct PnpTemplate {
   UINT32 Product;
-  const CHAR16* Format;  // UID is the only placeholder
+  const CHAR8* Format;  // UID is the only placeholder
 };
 
 constexpr PnpTemplate kPnpTemplates[] = {
-    {kPciRootProduct, u"PciRoot(0x%x)"}, {kPcieRootProduct, u"PcieRoot(0x%x)"},
-    {0x0604, u"Floppy(0x%x)"},           {0x0301, u"Keyboard(0x%x)"},
-    {0x0501, u"Serial(0x%x)"},           {0x0401, u"ParallelPort(0x%x)"},
+    {kPciRootProduct, "PciRoot(0x%x)"}, {kPcieRootProduct, "PcieRoot(0x%x)"},
+    {0x0604, "Floppy(0x%x)"},           {0x0301, "Keyboard(0x%x)"},
+    {0x0501, "Serial(0x%x)"},           {0x0401, "ParallelPort(0x%x)"},
 };
 
-// The three letters of a compressed id, five bits each, and the product
-// number: seven characters and a terminator, in a buffer of eleven.
-constexpr UINTN kEisaIdCharacters = 11;
+// The three letters of a compressed id, five bits each, then the product
+// number as four hexadecimal digits, and a terminator.
 constexpr UINT32 kLetterBits = 0x1F;
 constexpr UINT32 kLetterBase = 0x40;  // 1 is 'A'
-constexpr UINT32 kFirstLetterShift = 10;
-constexpr UINT32 kSecondLetterShift = 5;
+constexpr UINT32 kLetterShifts[] = {10, 5, 0};
+constexpr UINTN kLetterCount = sizeof(kLetterShifts) / sizeof(kLetterShifts[0]);
+constexpr UINTN kProductDigits = 4;
+constexpr UINT32 kDigitBits = 4;
+constexpr UINT32 kDigitMask = 0xF;
+constexpr CHAR8 kHexDigits[] = "0123456789ABCDEF";
 
 struct EisaId {
-  CHAR16 Text[kEisaIdCharacters];
+  CHAR8 Text[kLetterCount + kProductDigits + 1];
 };
-
-CHAR16 EisaLetter(UINT32 id, UINT32 shift) {
-  return static_cast<CHAR16>(((id >> shift) & kLetterBits) + kLetterBase);
-}
 
 EisaId EisaIdText(UINT32 id) {
   EisaId result = {};
-  FormatWide(result.Text, sizeof(result.Text), u"%c%c%c%04X", EisaLetter(id, kFirstLetterShift),
-             EisaLetter(id, kSecondLetterShift), EisaLetter(id, 0), id >> kProductShift);
+  CHAR8* out = result.Text;
+  for (UINT32 shift : kLetterShifts) {
+    *out++ = static_cast<CHAR8>(((id >> shift) & kLetterBits) + kLetterBase);
+  }
+  const UINT32 product = id >> kProductShift;
+  for (UINTN digit = kProductDigits; digit > 0; --digit) {
+    *out++ = kHexDigits[(product >> ((digit - 1) * kDigitBits)) & kDigitMask];
+  }
   return result;
 }
 
-// One of the expanded node's 8-bit strings, as far as it lies inside the
-// node: a string without its terminator stops at the node's end. Text always
-// points at readable memory, and Length is what a "%.*a" may take of it.
-struct NodeString {
-  const CHAR8* Text;
-  UINTN Length;
-  bool IsEmpty() const { return Length == 0; }
-};
-
+// The expanded node's three 8-bit strings, each as far as it lies inside the
+// node: a string without its terminator stops at the node's end.
 struct ExpandedStrings {
-  NodeString Hid;
-  NodeString Uid;
-  NodeString Cid;
+  NodeText Hid;
+  NodeText Uid;
+  NodeText Cid;
 };
-
-const CHAR8 kNoString[] = "";
 
 // Reads the string at *offset and moves *offset past its terminator, or to
 // the node's end when there is none.
-NodeString NextNodeString(const UINT8* node, UINTN nodeLength, UINTN* offset) {
-  UINTN start = *offset;
-  UINTN end = start;
-  while (end < nodeLength && node[end] != 0) ++end;
-  *offset = end < nodeLength ? end + 1 : nodeLength;
-  if (end == start) return {kNoString, 0};
-  return {reinterpret_cast<const CHAR8*>(node + start), end - start};
+NodeText NextNodeString(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN* offset) {
+  const NodeText text = NarrowTextInNode(node, *offset);
+  const UINTN end = *offset + text.Characters;
+  const UINTN length = DevicePathNodeLength(node);
+  *offset = end < length ? end + 1 : length;
+  return text;
 }
 
 ExpandedStrings ReadExpandedStrings(const EFI_DEVICE_PATH_PROTOCOL* node) {
-  const UINT8* bytes = reinterpret_cast<const UINT8*>(node);
-  UINTN length = DevicePathNodeLength(node);
   UINTN offset = kStringsOffset;
   ExpandedStrings strings;
-  strings.Hid = NextNodeString(bytes, length, &offset);
-  strings.Uid = NextNodeString(bytes, length, &offset);
-  strings.Cid = NextNodeString(bytes, length, &offset);
+  strings.Hid = NextNodeString(node, &offset);
+  strings.Uid = NextNodeString(node, &offset);
+  strings.Cid = NextNodeString(node, &offset);
   return strings;
 }
 
 // Root bridges are named by UID, or by UIDSTR when UID is 0.
-void RootBridgeText(TextBuffer* buffer, const CHAR16* name, UINT32 uid, const NodeString& uidStr) {
+void RootBridgeText(TextBuffer* buffer, const CHAR8* name, UINT32 uid, const NodeText& uidStr) {
   if (uid != 0) {
-    AppendText(buffer, u"%s(0x%x)", name, uid);
+    AppendText(buffer, "%a(0x%x)", name, uid);
   } else {
-    AppendText(buffer, u"%s(%.*a)", name, uidStr.Length, uidStr.Text);
+    AppendText(buffer, "%a(%.*a)", name, uidStr.Characters, uidStr.Text);
   }
 }
 
@@ -110,7 +109,7 @@ void AcpiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINT32 hid = ReadUint32(node, kHidOffset);
   UINT32 uid = ReadUint32(node, kUidOffset);
   if ((hid & kVendorMask) != kPnpVendor) {
-    AppendText(buffer, u"Acpi(0x%08x,0x%x)", hid, uid);
+    AppendText(buffer, "Acpi(0x%08x,0x%x)", hid, uid);
     return;
   }
   UINT32 product = hid >> kProductShift;
@@ -120,7 +119,7 @@ void AcpiText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
       return;
     }
   }
-  AppendText(buffer, u"Acpi(PNP%04x,0x%x)", product, uid);
+  AppendText(buffer, "Acpi(PNP%04x,0x%x)", product, uid);
 }
 
 void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
@@ -134,48 +133,49 @@ void AcpiExtendedText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) 
   UINT32 cidProduct = cid >> kProductShift;
   if (hidProduct == kPciRootProduct ||
       (cidProduct == kPciRootProduct && hidProduct != kPcieRootProduct)) {
-    RootBridgeText(buffer, u"PciRoot", uid, strings.Uid);
+    RootBridgeText(buffer, "PciRoot", uid, strings.Uid);
     return;
   }
   if (hidProduct == kPcieRootProduct || cidProduct == kPcieRootProduct) {
-    RootBridgeText(buffer, u"PcieRoot", uid, strings.Uid);
+    RootBridgeText(buffer, "PcieRoot", uid, strings.Uid);
     return;
   }
 
   EisaId hidText = EisaIdText(hid);
   EisaId cidText = EisaIdText(cid);
-  if (strings.Hid.IsEmpty() && strings.Cid.IsEmpty() && !strings.Uid.IsEmpty()) {
+  if (strings.Hid.Characters == 0 && strings.Cid.Characters == 0 && strings.Uid.Characters != 0) {
     if (cid == 0) {
-      AppendText(buffer, u"AcpiExp(%s,0,%.*a)", hidText.Text, strings.Uid.Length, strings.Uid.Text);
+      AppendText(buffer, "AcpiExp(%a,0,%.*a)", hidText.Text, strings.Uid.Characters,
+                 strings.Uid.Text);
     } else {
-      AppendText(buffer, u"AcpiExp(%s,%s,%.*a)", hidText.Text, cidText.Text, strings.Uid.Length,
+      AppendText(buffer, "AcpiExp(%a,%a,%.*a)", hidText.Text, cidText.Text, strings.Uid.Characters,
                  strings.Uid.Text);
     }
     return;
   }
 
   if (hid == 0) {
-    AppendText(buffer, u"AcpiEx(%.*a,", strings.Hid.Length, strings.Hid.Text);
+    AppendText(buffer, "AcpiEx(%.*a,", strings.Hid.Characters, strings.Hid.Text);
   } else {
-    AppendText(buffer, u"AcpiEx(%s,", hidText.Text);
+    AppendText(buffer, "AcpiEx(%a,", hidText.Text);
   }
   if (cid == 0) {
-    AppendText(buffer, u"%.*a,", strings.Cid.Length, strings.Cid.Text);
+    AppendText(buffer, "%.*a,", strings.Cid.Characters, strings.Cid.Text);
   } else {
-    AppendText(buffer, u"%s,", cidText.Text);
+    AppendText(buffer, "%a,", cidText.Text);
   }
   if (uid == 0) {
-    AppendText(buffer, u"%.*a)", strings.Uid.Length, strings.Uid.Text);
+    AppendText(buffer, "%.*a)", strings.Uid.Characters, strings.Uid.Text);
   } else {
-    AppendText(buffer, u"0x%x)", uid);
+    AppendText(buffer, "0x%x)", uid);
   }
 }
 
 void AcpiAdrText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINTN moreValues = (DevicePathNodeLength(node) - kMoreAdrOffset) / kAdrBytes;
-  AppendText(buffer, u"AcpiAdr(0x%x", ReadUint32(node, kFirstAdrOffset));
+  AppendText(buffer, "AcpiAdr(0x%x", ReadUint32(node, kFirstAdrOffset));
   for (UINTN i = 0; i < moreValues; ++i) {
-    AppendText(buffer, u",0x%x", ReadUint32(node, kMoreAdrOffset + i * kAdrBytes));
+    AppendText(buffer, ",0x%x", ReadUint32(node, kMoreAdrOffset + i * kAdrBytes));
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }

@@ -27,7 +27,7 @@ bool NeedsSeparator(const TextBuffer& buffer, NodeFormatter formatter) {
 // caller's memory. Returns false when an allocation failed.
 bool AppendNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   NodeFormatter formatter = FormatterFor(node);
-  if (NeedsSeparator(*buffer, formatter)) AppendText(buffer, u"/");
+  if (NeedsSeparator(*buffer, formatter)) AppendText(buffer, "/");
   UINT16 length = DevicePathNodeLength(node);
   auto* copy = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(DuplicateToPool(length, node));
   if (copy == nullptr) return false;

@@ -7,21 +7,21 @@
 void GenericNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const CHAR16* typeName = FindNodeTypeName(node->Type);
   if (typeName != nullptr) {
-    AppendText(buffer, u"%s(%d", typeName, node->SubType);
+    AppendText(buffer, "%s(%d", typeName, node->SubType);
   } else {
-    AppendText(buffer, u"Path(%d,%d", node->Type, node->SubType);
+    AppendText(buffer, "Path(%d,%d", node->Type, node->SubType);
   }
   // Whatever the node holds after its header, shown as raw bytes: the text
   // reads nothing beyond the node's own Length.
   UINT16 length = DevicePathNodeLength(node);
   if (length > kDevicePathHeaderBytes) {
-    AppendText(buffer, u",");
+    AppendText(buffer, ",");
     AppendHexBytes(buffer, node, kDevicePathHeaderBytes, length - kDevicePathHeaderBytes);
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 // The walk writes no "/" before this text, nor after it.
 void EndInstanceText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL*) {
-  AppendText(buffer, u",");
+  AppendText(buffer, ",");
 }

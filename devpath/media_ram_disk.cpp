@@ -11,6 +11,7 @@ constexpr UINTN kRamDiskStartingAddress = 4;  // 2 x UINT32
 constexpr UINTN kRamDiskEndingAddress = 12;   // 2 x UINT32
 constexpr UINTN kRamDiskTypeGuid = 20;        // 16 bytes
 constexpr UINTN kRamDiskInstance = 36;        // UINT16
+static_assert(kRamDiskMinimumLength == kRamDiskInstance + sizeof(UINT16));
 
 constexpr EFI_GUID EFI_VIRTUAL_DISK_GUID = {
     0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}};
@@ -23,21 +24,19 @@ constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_CD_GUID = {
 
 struct RamDiskType {
   const EFI_GUID* DiskType;
-  const CHAR16* Format;  // start, end, instance
+  const CHAR8* Format;  // start, end, instance
 };
 
 // Compared in order; the first match names the disk.
 constexpr RamDiskType kRamDiskTypes[] = {
-    {&EFI_VIRTUAL_DISK_GUID, u"VirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_VIRTUAL_CD_GUID, u"VirtualCD(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, u"PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, u"PersistentVirtualCD(0x%lx,0x%lx,%d)"},
+    {&EFI_VIRTUAL_DISK_GUID, "VirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_VIRTUAL_CD_GUID, "VirtualCD(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, "PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
+    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, "PersistentVirtualCD(0x%lx,0x%lx,%d)"},
 };
 
 }  // namespace
 
-// VirtualDisk, VirtualCD, PersistentVirtualDisk or PersistentVirtualCD with
-// (start,end,instance); RamDisk(start,end,instance,type GUID) for other types.
 void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   const UINT64 start = ReadUint64(node, kRamDiskStartingAddress);
   const UINT64 end = ReadUint64(node, kRamDiskEndingAddress);
@@ -52,5 +51,5 @@ void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
       return;
     }
   }
-  AppendText(buffer, u"RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, diskType);
+  AppendText(buffer, "RamDisk(0x%lx,0x%lx,%d,%g)", start, end, instance, diskType);
 }

@@ -4,13 +4,14 @@
 
 #include "devpath/node_formatters.h"
 
+// The fields are in this order so that a row takes 16 bytes.
 struct NodeTextRow {
   UINT8 Type;
   UINT8 SubType;
-  NodeFormatter Formatter;  // null ends the table
-  // The fixed part of the node kind: the end of the last fixed field its
-  // formatter reads. A shorter node gets the generic text instead.
+  // The formatter's minimum length (node_formatters.h). A shorter node gets
+  // the generic text instead.
   UINT16 MinimumLength;
+  NodeFormatter Formatter;  // null ends the table
 };
 
 struct NodeTypeNameRow {

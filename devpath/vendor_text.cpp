@@ -8,11 +8,14 @@ namespace {
 
 constexpr UINTN kVendorGuidOffset = 4;   // EFI_GUID
 constexpr UINTN kVendorDataOffset = 20;  // vendor data to the node's end
+static_assert(kVendorMinimumLength == kVendorGuidOffset + sizeof(EFI_GUID));
+static_assert(kVendorMinimumLength == kVendorDataOffset);
 
 // UART flow control: the map's low two bits choose the text.
 constexpr UINTN kFlowControlMapOffset = 20;  // UINT32
 constexpr UINT16 kFlowControlNodeLength = 24;
 constexpr UINT32 kFlowControlMask = 0x3;
+static_assert(kFlowControlNodeLength == kFlowControlMapOffset + sizeof(UINT32));
 
 // SAS, as a vendor-defined messaging node.
 constexpr UINTN kSasReservedOffset = 20;            // UINT32
@@ -21,49 +24,50 @@ constexpr UINTN kSasLunOffset = 32;                 // UINT64
 constexpr UINTN kSasDeviceTopologyOffset = 40;      // UINT16
 constexpr UINTN kSasRelativeTargetPortOffset = 42;  // UINT16
 constexpr UINT16 kSasNodeLength = 44;
+static_assert(kSasNodeLength == kSasRelativeTargetPortOffset + sizeof(UINT16));
 
 using ShortcutText = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 
 struct VendorShortcut {
   EFI_GUID Guid;
-  const CHAR16* Text;      // the whole text, when Formatter is null
+  const CHAR8* Text;       // the whole text, when Formatter is null
   ShortcutText Formatter;  // reads fields after the GUID
   UINT16 MinimumLength;    // shorter nodes get the plain vendor text
 };
 
-constexpr const CHAR16* kFlowControlNames[] = {u"None", u"Hardware", u"XonXoff"};
+constexpr const CHAR8* kFlowControlNames[] = {"None", "Hardware", "XonXoff"};
 
 void FlowControlText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINT32 map = ReadUint32(node, kFlowControlMapOffset) & kFlowControlMask;
   // Both bits set names no flow control; the node then has no text at all.
   if (map < sizeof(kFlowControlNames) / sizeof(kFlowControlNames[0])) {
-    AppendText(buffer, u"UartFlowCtrl(%s)", kFlowControlNames[map]);
+    AppendText(buffer, "UartFlowCtrl(%a)", kFlowControlNames[map]);
   }
 }
 
 void SasText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"SAS(0x%lx,0x%lx,0x%x,", ReadUint64(node, kSasAddressOffset),
+  AppendText(buffer, "SAS(0x%lx,0x%lx,0x%x,", ReadUint64(node, kSasAddressOffset),
              ReadUint64(node, kSasLunOffset), ReadUint16(node, kSasRelativeTargetPortOffset));
   AppendSasTopology(buffer, ReadUint16(node, kSasDeviceTopologyOffset));
-  AppendText(buffer, u",0x%x)", ReadUint32(node, kSasReservedOffset));
+  AppendText(buffer, ",0x%x)", ReadUint32(node, kSasReservedOffset));
 }
 
 // Compared in this order; the first match gives the text.
 constexpr VendorShortcut kMessagingShortcuts[] = {
     {{0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
-     u"VenPcAnsi()",
+     "VenPcAnsi()",
      nullptr,
      kVendorDataOffset},  // EFI_PC_ANSI_GUID
     {{0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
-     u"VenVt100()",
+     "VenVt100()",
      nullptr,
      kVendorDataOffset},  // EFI_VT_100_GUID
     {{0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
-     u"VenVt100Plus()",
+     "VenVt100Plus()",
      nullptr,
      kVendorDataOffset},  // EFI_VT_100_PLUS_GUID
     {{0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}},
-     u"VenUtf8()",
+     "VenUtf8()",
      nullptr,
      kVendorDataOffset},  // EFI_VT_UTF8_GUID
     {{0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
@@ -75,7 +79,7 @@ constexpr VendorShortcut kMessagingShortcuts[] = {
      SasText,
      kSasNodeLength},  // EFI_SAS_DEVICE_PATH_GUID
     {{0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}},
-     u"DebugPort()",
+     "DebugPort()",
      nullptr,
      kVendorDataOffset},  // EFI_DEBUGPORT_PROTOCOL_GUID
 };
@@ -88,25 +92,25 @@ const VendorShortcut* FindShortcut(const EFI_DEVICE_PATH_PROTOCOL* node) {
   return nullptr;
 }
 
-const CHAR16* VendorTypeName(UINT8 type) {
+const CHAR8* VendorTypeName(UINT8 type) {
   switch (type) {
     case HARDWARE_DEVICE_PATH:
-      return u"Hw";
+      return "Hw";
     case MESSAGING_DEVICE_PATH:
-      return u"Msg";
+      return "Msg";
     default:
-      return u"Media";
+      return "Media";
   }
 }
 
 void PlainVendorText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  AppendText(buffer, u"Ven%s(%g", VendorTypeName(node->Type), NodeBytes(node) + kVendorGuidOffset);
+  AppendText(buffer, "Ven%a(%g", VendorTypeName(node->Type), NodeBytes(node) + kVendorGuidOffset);
   UINT16 length = DevicePathNodeLength(node);
   if (length > kVendorDataOffset) {
-    AppendText(buffer, u",");
+    AppendText(buffer, ",");
     AppendHexBytes(buffer, node, kVendorDataOffset, length - kVendorDataOffset);
   }
-  AppendText(buffer, u")");
+  AppendText(buffer, ")");
 }
 
 }  // namespace

@@ -410,6 +410,9 @@ def platform_file_corpus():
     # An unknown key holding a line break: its error must stay on one line.
     write("fuzz_platform_file", "key_with_line_break.json",
           b'{"pci": {"rootBridge0": [{"kind": "endpoint", "ki\\nd": 0}]}}')
+    # The same key given twice: the duplicate's path must stay on one line too.
+    write("fuzz_platform_file", "key_with_line_break_twice.json",
+          b'{"hobs": {"controllerHandOff": {"controllers": [{}, {"ki\\nd": 0, "ki\\nd": 1}]}}}')
 
 
 def main():

@@ -4,22 +4,22 @@
 
 #include "include/uefi_base.h"
 
-inline UINT8 ReadUint8(const void* base, UINTN offset) {
+[[gnu::always_inline]] inline UINT8 ReadUint8(const void* base, UINTN offset) {
   return static_cast<const UINT8*>(base)[offset];
 }
 
-inline UINT16 ReadUint16(const void* base, UINTN offset) {
+[[gnu::always_inline]] inline UINT16 ReadUint16(const void* base, UINTN offset) {
   const UINT8* p = static_cast<const UINT8*>(base) + offset;
   return static_cast<UINT16>(p[0] | (p[1] << 8));
 }
 
-inline UINT32 ReadUint32(const void* base, UINTN offset) {
+[[gnu::always_inline]] inline UINT32 ReadUint32(const void* base, UINTN offset) {
   const UINT8* p = static_cast<const UINT8*>(base) + offset;
   return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) |
          (static_cast<UINT32>(p[2]) << 16) | (static_cast<UINT32>(p[3]) << 24);
 }
 
-inline UINT64 ReadUint64(const void* base, UINTN offset) {
+[[gnu::always_inline]] inline UINT64 ReadUint64(const void* base, UINTN offset) {
   return static_cast<UINT64>(ReadUint32(base, offset)) |
          (static_cast<UINT64>(ReadUint32(base, offset + 4)) << 32);
 }

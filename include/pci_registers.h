@@ -29,19 +29,36 @@ inline constexpr UINT32 kEndpointBarCount = 6;
 inline constexpr UINT32 kBridgeBarCount = 2;
 
 // Type 1 (PCI-to-PCI bridge) header.
-inline constexpr UINT16 kPrimaryBus = 0x18;              // 8 bits
-inline constexpr UINT16 kSecondaryBus = 0x19;            // 8 bits
-inline constexpr UINT16 kSubordinateBus = 0x1A;          // 8 bits
-inline constexpr UINT16 kIoBase = 0x1C;                  // 8 bits
-inline constexpr UINT16 kIoLimit = 0x1D;                 // 8 bits
-inline constexpr UINT16 kMemoryBase = 0x20;              // 16 bits
-inline constexpr UINT16 kMemoryLimit = 0x22;             // 16 bits
-inline constexpr UINT16 kPrefetchableBase = 0x24;        // 16 bits
-inline constexpr UINT16 kPrefetchableLimit = 0x26;       // 16 bits
-inline constexpr UINT16 kPrefetchableBaseUpper = 0x28;   // 32 bits
-inline constexpr UINT16 kPrefetchableLimitUpper = 0x2C;  // 32 bits
-inline constexpr UINT16 kIoBaseUpper = 0x30;             // 16 bits
-inline constexpr UINT16 kIoLimitUpper = 0x32;            // 16 bits
+inline constexpr UINT16 kPrimaryBus = 0x18;                // 8 bits
+inline constexpr UINT16 kSecondaryBus = 0x19;              // 8 bits
+inline constexpr UINT16 kSubordinateBus = 0x1A;            // 8 bits
+inline constexpr UINT16 kIoBase = 0x1C;                    // 8 bits
+inline constexpr UINT16 kIoLimit = 0x1D;                   // 8 bits
+inline constexpr UINT16 kMemoryBase = 0x20;                // 16 bits
+inline constexpr UINT16 kMemoryLimit = 0x22;               // 16 bits
+inline constexpr UINT16 kPrefetchableMemoryBase = 0x24;    // 16 bits
+inline constexpr UINT16 kPrefetchableMemoryLimit = 0x26;   // 16 bits
+inline constexpr UINT16 kPrefetchableBaseUpper32 = 0x28;   // 32 bits
+inline constexpr UINT16 kPrefetchableLimitUpper32 = 0x2C;  // 32 bits
+inline constexpr UINT16 kIoBaseUpper16 = 0x30;             // 16 bits
+inline constexpr UINT16 kIoLimitUpper16 = 0x32;            // 16 bits
+
+// Bridge windows. I/O base and limit hold address bits 15:12 in their high
+// nibble (4 KiB granularity) and the addressing in the low one; memory and
+// prefetchable base and limit hold address bits 31:20 in bits 15:4 (1 MiB
+// granularity), the prefetchable ones their addressing in bits 3:0. A limit
+// register names the last granule of the window, and a base above the limit
+// closes it.
+inline constexpr UINT8 kIoWindowAddressMask = 0xF0;
+inline constexpr UINT8 kIoWindowAddressingMask = 0x0F;
+inline constexpr UINT8 kIoWindowAddressing32 = 0x01;
+inline constexpr UINT32 kIoWindowShift = 8;  // register bits 7:4 are address bits 15:12
+inline constexpr UINT64 kIoWindowGranule = 0x1000;
+inline constexpr UINT16 kMemoryWindowAddressMask = 0xFFF0;
+inline constexpr UINT16 kMemoryWindowAddressingMask = 0x000F;
+inline constexpr UINT16 kMemoryWindowAddressing64 = 0x0001;
+inline constexpr UINT32 kMemoryWindowShift = 16;  // register bits 15:4 are address bits 31:20
+inline constexpr UINT64 kMemoryWindowGranule = 0x100000;
 
 // Values and fields of the header registers.
 inline constexpr UINT16 kAbsentVendorId = 0xFFFF;  // an absent function reads all ones
@@ -53,6 +70,8 @@ inline constexpr UINT8 kHeaderMultiFunction = 0x80;     // Header Type bit 7
 inline constexpr UINT8 kHeaderLayoutEndpoint = 0x00;
 inline constexpr UINT8 kHeaderLayoutBridge = 0x01;
 inline constexpr UINT8 kHeaderLayoutCardBus = 0x02;
+inline constexpr UINT16 kPciToPciClass = 0x0604;  // base class and sub-class together
+inline constexpr UINT16 kCardBusClass = 0x0607;
 inline constexpr UINT8 kBridgeBaseClass = 0x06;
 inline constexpr UINT8 kPciToPciSubClass = 0x04;
 
@@ -71,18 +90,6 @@ inline constexpr UINT32 kBarMemoryType64 = 0x4;
 inline constexpr UINT32 kBarPrefetchable = 1u << 3;
 inline constexpr UINT32 kBarMemoryAddressMask = 0xFFFFFFF0;
 inline constexpr UINT32 kBarIoAddressMask = 0xFFFFFFFC;
-
-// Bridge windows. Memory base and limit hold address bits 31-20 in their
-// bits 4-15 (1 MiB granularity); I/O base and limit hold address bits 15-12
-// in their bits 4-7 (4 KiB granularity). The low four bits of the
-// prefetchable and I/O registers give the addressing the bridge supports:
-// 1 is 64-bit prefetchable memory and 32-bit I/O.
-inline constexpr UINT32 kMemoryWindowShift = 16;  // register << 16 = address bits 31-20
-inline constexpr UINT16 kMemoryWindowMask = 0xFFF0;
-inline constexpr UINT32 kIoWindowShift = 8;  // register << 8 = address bits 15-12
-inline constexpr UINT8 kIoWindowMask = 0xF0;
-inline constexpr UINT8 kWindowAddressingMask = 0x0F;
-inline constexpr UINT8 kWindowAddressing64 = 0x01;  // prefetchable: 64-bit; I/O: 32-bit
 
 // The capability list: each entry starts with an 8-bit ID and an 8-bit next
 // pointer. Software ignores the two low bits of every pointer.
@@ -108,6 +115,7 @@ inline constexpr UINT8 kPortTypeEndpoint = 0;
 inline constexpr UINT8 kPortTypeRootPort = 4;
 inline constexpr UINT8 kPortTypeUpstream = 5;
 inline constexpr UINT8 kPortTypeDownstream = 6;
+inline constexpr UINT16 kPciExpressCapabilityBytes = 0x3C;  // through Slot Status 2, version 2
 
 // Link Capabilities: Port Number in bits 24-31.
 inline constexpr UINT32 kLinkPortNumberShift = 24;

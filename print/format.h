@@ -73,9 +73,10 @@ UINTN FormatWide(CHAR16* buffer, UINTN bufferBytes, const CHAR16* format, Argume
   return FormatWithFlags(buffer, bufferBytes / 2, kWideOutput | kWideFormat, format, arguments...);
 }
 
-// Writes character count times at position (1 or 2 bytes per character, low
-// byte first) and returns the new position; writes nothing for a count of 0
-// or less and stops before reaching end.
+// Writes character count times at position (2 bytes per character, low byte
+// first, when bytesPerCharacter is 2; otherwise 1) and returns the new
+// position. Writes nothing for a count of 0 or less, and only whole
+// characters that end at or before end.
 UINT8* FillCharacters(UINT8* position, const UINT8* end, INTN count, CHAR16 character,
                       UINTN bytesPerCharacter);
 

@@ -1,17 +1,10 @@
-// StatusTextTable: the names the engine's %r shows for status codes.
+// The names the engine's %r shows for status codes.
 #pragma once
 
 #include "include/uefi_base.h"
 
 inline constexpr UINTN kStatusWarningCount = 6;  // warnings 0 to 5
-inline constexpr UINTN kStatusErrorCount = 34;   // errors 1 to 33; slot 0 unused
-
-struct StatusTextTable {
-  const CHAR8* Warnings[kStatusWarningCount];
-  const CHAR8* Errors[kStatusErrorCount];
-};
-
-extern const StatusTextTable kStatusTextTable;
+inline constexpr UINTN kStatusErrorCount = 34;   // errors 1 to 33; code 0 has no name
 
 // The 8-bit name of status, or null when the code has none (the caller then
 // shows the code in hexadecimal).

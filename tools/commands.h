@@ -15,7 +15,11 @@ int RunSimulateCommand(const std::vector<std::string>& args, bool inputIsAFile, 
 // that holds something. Pipes, terminals and empty files are not: scripts
 // and test runners hand those to every process.
 bool StandardInputIsAFile();
+// hpcpad import: lspci output to a platform file.
+int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err);
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

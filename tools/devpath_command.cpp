@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "sim/boot/session.h"
+#include "sim/firmware/firmware.h"
 #include "tools/commands.h"
 #include "tools/device_path_text.h"
+#include "tools/file_input.h"
 
 namespace {
 
@@ -140,13 +142,19 @@ bool IsBlankLine(const std::string& line) {
 
 bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err) {
   bool allGood = true;
-  std::string line;
-  for (size_t number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsBlankLine(line)) continue;
-    allGood &= RenderPath("line " + std::to_string(number), line, out, err);
-  }
-  return allGood;
+  size_t number = 0;
+  std::string error;
+  bool readWhole = ReadInputLines(
+      in, kMaxInputBytes,
+      [&](std::string line) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (IsBlankLine(line)) return;
+        allGood &= RenderPath("line " + std::to_string(number), line, out, err);
+      },
+      &error);
+  if (!readWhole) err << "hpcpad devpath: standard input: " << error << "\n";
+  return allGood && readWhole;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "sim/hardware/hardware.h"
 #include "tools/efi_image.h"
+#include "tools/file_input.h"
 #include "tools/physical_windows.h"
 
 namespace {
@@ -34,7 +35,8 @@ EfiImage* FindOrLoad(std::vector<uint8_t> file, std::string* error) {
 bool PrepareImageBoot(const std::string& imagePath, BootOptions* options, std::string* error) {
   std::vector<uint8_t> file;
   EfiImage* image = nullptr;
-  if (ReadFileBytes(imagePath, &file, error)) image = FindOrLoad(std::move(file), error);
+  if (ReadInputFile(imagePath, kMaxInputBytes, &file, error))
+    image = FindOrLoad(std::move(file), error);
   if (image == nullptr) return false;
   options->entry = image->Entry();
   // Each boot starts from the image's load-time data and the hardware just

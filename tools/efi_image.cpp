@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "include/byte_access.h"
+#include "tools/file_input.h"
 #include "tools/refusal.h"
 
 namespace {
@@ -100,7 +101,7 @@ std::unique_ptr<EfiImage> EfiImage::Load(std::vector<uint8_t> file, std::string*
 
 std::unique_ptr<EfiImage> EfiImage::LoadFile(const std::string& path, std::string* error) {
   std::vector<uint8_t> file;
-  if (!ReadFileBytes(path, &file, error)) return nullptr;
+  if (!ReadInputFile(path, kMaxInputBytes, &file, error)) return nullptr;
   return Load(std::move(file), error);
 }
 

@@ -1,6 +1,6 @@
 // hpcpad: boots a described platform with the driver and shows what it
-// reserves where, renders device paths as text, and packages the driver
-// image as a PI firmware file.
+// reserves where, advises settings with which plugged devices fit, renders device paths as text,
+// writes the default board as a platform file, and packages the driver image as a PI firmware file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,10 +12,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
-    "[PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]...\n"
+    "                       [--svg FILE] [PLATFORM.json]\n"
     "       hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+    "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"
+    "       hpcpad platform\n"
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
     "       hpcpad --version\n"
     "hpcpad COMMAND --help tells more; README.md and docs/report.md explain the output.\n";
@@ -42,10 +44,13 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "simulate")
     return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
+  if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
   if (command == "advise") return RunAdviseCommand(args, std::cout, std::cerr);
   std::cerr << "hpcpad: unknown command " << ShownArgument(command)
-            << " (commands: simulate, advise, devpath, package; hpcpad --help lists them)\n";
+            << " (commands: simulate, advise, import, devpath, platform, package; hpcpad --help "
+               "lists them)\n";
   return kExitUsage;
 }

@@ -11,6 +11,7 @@
 #include "tools/commands.h"
 #include "tools/dependency_expression.h"
 #include "tools/efi_image.h"
+#include "tools/file_input.h"
 #include "tools/firmware_file.h"
 #include "tools/firmware_volume.h"
 #include "tools/guid_text.h"
@@ -98,7 +99,7 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
   std::vector<uint8_t> image;
   PeImage headers;
   std::vector<PeBaseRelocation> relocations;
-  if (!ReadFileBytes(parsed.imagePath, &image, error) ||
+  if (!ReadInputFile(parsed.imagePath, kMaxInputBytes, &image, error) ||
       !ReadDriverImage(image, &headers, &relocations, error)) {
     *error = parsed.imagePath + ": " + *error;
     return false;

@@ -1,8 +1,6 @@
 #include "tools/pe_image.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "include/byte_access.h"
 #include "tools/refusal.h"
@@ -214,26 +212,5 @@ bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
     }
     at += blockSize;
   }
-  return true;
-}
-
-// Reads through stdio rather than a stream: a stream's buffer throws on a
-// read error (a folder given as the file), where this reports errno.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    return Refuse(error, std::string("cannot open the file: ") + std::strerror(errno));
-  }
-  bytes->clear();
-  uint8_t buffer[64 * 1024];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    bytes->insert(bytes->end(), buffer, buffer + count);
-  }
-  bool failed = std::ferror(in) != 0;
-  int readErrno = errno;
-  std::fclose(in);
-  if (failed)
-    return Refuse(error, std::string("cannot read the file: ") + std::strerror(readErrno));
   return true;
 }

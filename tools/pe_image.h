@@ -82,6 +82,3 @@ const PeSection* SectionOfRange(const PeImage& image, uint64_t rva, uint64_t siz
 // size is malformed. An empty directory gives no entries.
 bool ReadBaseRelocations(const std::vector<uint8_t>& file, const PeImage& image,
                          std::vector<PeBaseRelocation>* relocations, std::string* error);
-
-// Reads a whole file. Returns false with one line in error.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);

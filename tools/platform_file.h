@@ -9,8 +9,8 @@
 // Reads the platform file at path into *platform, starting from a default
 // PlatformSpec. Returns true on success. On failure returns false and puts one
 // line in *error: "<path>: <key path>: <what is wrong>", or "<path>: <what>"
-// when the file cannot be read or is not JSON; *platform is then unspecified.
-// Never throws.
+// when the file cannot be read (see ReadInputFile: a directory, a file past
+// 16 MiB) or is not JSON; *platform is then unspecified. Never throws.
 bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
 
 // The same for the text of a platform file; sourceName begins the error line.

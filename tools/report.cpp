@@ -157,6 +157,24 @@ std::string NodeLine(const BootNodeReport& node) {
   return line;
 }
 
+// What a dumped machine's firmware reserved, in the units of ReserveText.
+std::string FirmwareReserveText(const FirmwareReserve& reserve) {
+  return std::to_string(reserve.busNumbers) + (reserve.busNumbers == 1 ? " bus" : " buses") +
+         ", memory " + SizeIn(reserve.memBytes, kMiB, "MiB") + ", prefetchable " +
+         SizeIn(reserve.pmemBytes, kMiB, "MiB") + ", I/O " + SizeIn(reserve.ioBytes, kKiB, "KiB");
+}
+
+// Hot-plug capable root ports that are not in the driver's list: the driver
+// gives them no root controller, whatever their slot says.
+void CollectUnnamedRootPorts(const std::vector<BootNodeReport>& nodes,
+                             std::vector<const BootNodeReport*>* unnamed) {
+  for (const BootNodeReport& node : nodes) {
+    if (node.kind == PciKind::RootPort && node.hotPlugSlot && !node.listedRootHpc) {
+      unnamed->push_back(&node);
+    }
+  }
+}
+
 void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
                std::ostream& out) {
   out << prefix << (last ? "`-- " : "|-- ") << NodeLine(node) << "\n";
@@ -166,6 +184,9 @@ void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
     out << detailPrefix << "reserve: " << ReserveText(node.reserve) << "\n";
     if (node.reserve.status == EFI_SUCCESS)
       out << detailPrefix << AlignmentLine(node.reserve) << "\n";
+    if (node.firmwareReserveKnown) {
+      out << detailPrefix << "firmware: " << FirmwareReserveText(node.firmwareReserve) << "\n";
+    }
   }
   for (const std::string& line : {WindowsLine(node), BarsLine(node)}) {
     if (!line.empty()) out << detailPrefix << line << "\n";
@@ -236,6 +257,13 @@ OrderedJson NodeJson(const BootNodeReport& node) {
   if (node.hotPlugController) object["reserve"] = ReserveJson(node.reserve);
   object["bars"] = BarsJson(node);
   if (node.isBridge) object["windows"] = WindowsJson(node);
+  if (node.hotPlugController && node.firmwareReserveKnown) {
+    const FirmwareReserve& firmware = node.firmwareReserve;
+    object["firmwareReserve"] = OrderedJson{{"busNumbers", firmware.busNumbers},
+                                            {"memBytes", firmware.memBytes},
+                                            {"pmemBytes", firmware.pmemBytes},
+                                            {"ioBytes", firmware.ioBytes}};
+  }
   OrderedJson children = OrderedJson::array();
   for (const BootNodeReport& child : node.children) children.push_back(NodeJson(child));
   object["children"] = std::move(children);
@@ -280,7 +308,18 @@ void WriteTextReport(const std::string& platformName, const BootReport& report,
     if (!nodes.empty() && !apertures.empty()) out << apertures << "\n";
   }
 
+  std::vector<const BootNodeReport*> unnamed;
+  for (const std::vector<BootNodeReport>& nodes : report.rootBridges) {
+    CollectUnnamedRootPorts(nodes, &unnamed);
+  }
+  if (!unnamed.empty()) {
+    out << "\nHot-plug root ports the driver does not name: " << unnamed.size() << "\n";
+    for (const BootNodeReport* node : unnamed) {
+      out << "  - root bridge " << int(node->rootBridge) << " " << NodeLine(*node) << "\n";
+    }
+  }
   WritePlugSection(report, out);
+
   out << "\n";
   if (!notes.empty()) WriteList("Notes", notes, out);
   WriteList("Problems", report.problems, out);
@@ -327,6 +366,19 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report,
   }
   root["apertures"] = std::move(apertures);
   if (!report.plugs.empty()) root["plugs"] = PlugsJson(report);
+  std::vector<const BootNodeReport*> unnamed;
+  for (const std::vector<BootNodeReport>& nodes : report.rootBridges) {
+    CollectUnnamedRootPorts(nodes, &unnamed);
+  }
+  OrderedJson unnamedJson = OrderedJson::array();
+  for (const BootNodeReport* node : unnamed) {
+    unnamedJson.push_back(OrderedJson{{"rootBridge", node->rootBridge},
+                                      {"bus", node->bus},
+                                      {"device", node->device},
+                                      {"function", node->function},
+                                      {"name", node->name}});
+  }
+  root["unnamedHotPlugRootPorts"] = std::move(unnamedJson);
   root["notes"] = notes;
   root["problems"] = report.problems;
   root["configReads"] =

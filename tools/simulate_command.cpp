@@ -1,12 +1,16 @@
-// hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]:
-// boots a platform (a file, or the built-in default) with the linked-in driver core or with a
+// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... [--svg FILE]
+// [PLATFORM.json]: boots a platform
+// (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // padding request's reserve.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands.h"
+#include "tools/config_dump.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
 #include "tools/plug.h"
@@ -32,17 +37,19 @@ constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
-    "[PLATFORM.json]";
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
+    "[--svg FILE] [PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--plug PORT=DEVICE]... [--svg FILE] "
-    "[PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
+    "[--svg FILE] [PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
     "tree with every reserve, notes, problems and the driver's reads.\n"
     "  --json        the same facts as one JSON object\n"
     "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
+    "  --dump FILE   write every function's configuration space after the boot\n"
+    "                to FILE as lspci -xxxx does (lspci -F FILE reads it)\n"
     "  --plug PORT=DEVICE  after the boot, hot-add the device (a device file or\n"
     "                an lspci dump) into the hot-plug port (bb:dd.f or its name)\n"
     "                and say for each resource whether it fits; repeatable\n"
@@ -60,6 +67,7 @@ struct SimulateArguments {
   std::string imagePath;
   bool platformGiven = false;
   std::string platformPath;
+  std::string dumpPath;            // --dump: configuration space after the boot, as lspci -xxxx
   std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
   std::string svgPath;
 };
@@ -113,6 +121,15 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
           return false;
         }
         parsed->imageGiven = true;
+      } else if (name == "--dump") {
+        if (!parsed->dumpPath.empty()) {
+          *error = "--dump is given twice; one dump file at a time";
+          return false;
+        }
+        if (!TakeValue(args, &i, value, hasValue, &parsed->dumpPath)) {
+          *error = "--dump needs the path of the file to write";
+          return false;
+        }
       } else if (name == "--plug") {
         std::string plug;
         if (!TakeValue(args, &i, value, hasValue, &plug)) {
@@ -160,6 +177,16 @@ std::string ImageError(const std::string& path, const std::string& error) {
     line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
   }
   return line;
+}
+
+bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteConfigDump(report, file);
+  if (!file) {
+    *error = ShownArgument(path) + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
 }
 
 int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
@@ -220,6 +247,10 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     return kExitFailed;
   }
   if (!parsed.svgPath.empty() && !WriteSvgFile(parsed.svgPath, platform.name, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }

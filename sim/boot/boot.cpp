@@ -3,11 +3,11 @@
 #include "driver/driver_entry.h"
 #include "sim/boot/enumerator.h"
 #include "sim/boot/resource_allocator.h"
+#include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/pci_tree.h"
 #include "sim/platform/platform_firmware.h"
-#include "sim/boot/session.h"
 
 namespace {
 // The image handle the entry point receives; the driver does not use it.

@@ -56,6 +56,10 @@ struct BootNodeReport {
   std::vector<BarReport> bars;     // as sizing found them
   std::array<WindowReport, kWindowKinds> windows{};  // bridges, by WindowKind
   bool plugged = false;                              // hot-added after the boot (--plug)
+  // What the real machine's firmware reserved here, for a function laid
+  // from a dump (PciNodeSpec::config) that is a numbered bridge.
+  bool firmwareReserveKnown = false;
+  FirmwareReserve firmwareReserve;
   std::vector<BootNodeReport> children;
 };
 

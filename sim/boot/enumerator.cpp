@@ -12,6 +12,7 @@
 #include "include/efi_status.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/platform/firmware_reserve.h"
 #include "sim/platform/pci_tree.h"
 
 namespace {
@@ -278,7 +279,10 @@ class Enumerator {
         node.kind = described != nullptr
                         ? described->kind
                         : (node.isBridge ? PciKind::ConventionalBridge : PciKind::Endpoint);
-        if (described != nullptr) node.name = described->name;
+        if (described != nullptr) {
+          node.name = described->name;
+          node.firmwareReserveKnown = ReadFirmwareReserve(described->config, &node.firmwareReserve);
+        }
         if (node.isBridge) highest = std::max(highest, NumberBridge(node, described, prefix));
         out.push_back(std::move(node));
       }

@@ -51,8 +51,8 @@ uint64_t AlignmentOfMask(uint64_t mask) {
 
 bool SupportsPrefetchable64(const BootNodeReport& node) {
   return (Hardware().PeekConfig8(node.rootBridge, node.bus, node.device, node.function,
-                                 kPrefetchableBase) &
-          kWindowAddressingMask) == kWindowAddressing64;
+                                 kPrefetchableMemoryBase) &
+          kMemoryWindowAddressingMask) == kMemoryWindowAddressing64;
 }
 
 std::vector<Item> ItemsBelow(std::vector<BootNodeReport>& children, WindowKind kind) {
@@ -303,13 +303,13 @@ void WriteWindow(const BootNodeReport& node, WindowKind kind) {
       break;
     case WindowKind::Prefetchable:
       hw.WriteConfig16(
-          rb, bus, dev, fn, kPrefetchableBase,
+          rb, bus, dev, fn, kPrefetchableMemoryBase,
           open ? static_cast<uint16_t>(base >> kMemoryWindowShift) : kDisabledMemoryBase);
-      hw.WriteConfig16(rb, bus, dev, fn, kPrefetchableLimit,
+      hw.WriteConfig16(rb, bus, dev, fn, kPrefetchableMemoryLimit,
                        open ? static_cast<uint16_t>(limit >> kMemoryWindowShift) : 0);
-      hw.WriteConfig32(rb, bus, dev, fn, kPrefetchableBaseUpper,
+      hw.WriteConfig32(rb, bus, dev, fn, kPrefetchableBaseUpper32,
                        open ? static_cast<uint32_t>(base >> 32) : 0);
-      hw.WriteConfig32(rb, bus, dev, fn, kPrefetchableLimitUpper,
+      hw.WriteConfig32(rb, bus, dev, fn, kPrefetchableLimitUpper32,
                        open ? static_cast<uint32_t>(limit >> 32) : 0);
       break;
     case WindowKind::Io:

@@ -72,24 +72,24 @@ void LayUnusedBars(uint8_t rb, uint8_t bus, const PciNodeSpec& node, uint32_t us
 void LayWindows(uint8_t rb, uint8_t bus, const PciNodeSpec& node) {
   SimHardware& hw = Hardware();
   uint8_t dev = node.device, fn = node.function;
-  uint8_t prefetchableAddressing = node.prefetchable64 ? kWindowAddressing64 : 0;
+  uint8_t prefetchableAddressing = node.prefetchable64 ? kMemoryWindowAddressing64 : 0;
   for (uint16_t offset : {kMemoryBase, kMemoryLimit}) {
     hw.WriteConfig16(rb, bus, dev, fn, offset, 0);
-    hw.SetWritableBits(rb, bus, dev, fn, offset, kMemoryWindowMask, 16);
+    hw.SetWritableBits(rb, bus, dev, fn, offset, kMemoryWindowAddressMask, 16);
   }
-  for (uint16_t offset : {kPrefetchableBase, kPrefetchableLimit}) {
+  for (uint16_t offset : {kPrefetchableMemoryBase, kPrefetchableMemoryLimit}) {
     hw.WriteConfig16(rb, bus, dev, fn, offset, prefetchableAddressing);
-    hw.SetWritableBits(rb, bus, dev, fn, offset, kMemoryWindowMask, 16);
+    hw.SetWritableBits(rb, bus, dev, fn, offset, kMemoryWindowAddressMask, 16);
   }
-  for (uint16_t offset : {kPrefetchableBaseUpper, kPrefetchableLimitUpper}) {
+  for (uint16_t offset : {kPrefetchableBaseUpper32, kPrefetchableLimitUpper32}) {
     hw.WriteConfig32(rb, bus, dev, fn, offset, 0);
     hw.SetWritableBits(rb, bus, dev, fn, offset, node.prefetchable64 ? kAllBits : 0);
   }
   for (uint16_t offset : {kIoBase, kIoLimit}) {
     hw.WriteConfig8(rb, bus, dev, fn, offset, 0);
-    hw.SetWritableBits(rb, bus, dev, fn, offset, kIoWindowMask, 8);
+    hw.SetWritableBits(rb, bus, dev, fn, offset, kIoWindowAddressMask, 8);
   }
-  for (uint16_t offset : {kIoBaseUpper, kIoLimitUpper}) {
+  for (uint16_t offset : {kIoBaseUpper16, kIoLimitUpper16}) {
     hw.WriteConfig16(rb, bus, dev, fn, offset, 0);
     hw.SetWritableBits(rb, bus, dev, fn, offset, 0, 16);
   }

@@ -1,5 +1,6 @@
 #include "sim/platform/pci_tree.h"
 
+#include <algorithm>
 #include <set>
 
 #include "sim/hardware/hardware.h"
@@ -50,7 +51,23 @@ void LayPciExpressCapability(uint8_t rootBridge, uint8_t bus, const PciNodeSpec&
                    node.hotPlugCapable && HasSlot(node.kind) ? kSlotHotPlugCapable : 0);
 }
 
+// A function dumped from a real machine is laid byte for byte, its
+// capability lists and multi-function bit as they were.
+void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
+  SimHardware& hw = Hardware();
+  hw.RemoveFunction(rootBridge, bus, node.device, node.function);
+  size_t count = std::min(node.config.size(), SimHardware::kFunctionBytes);
+  for (size_t offset = 0; offset < count; ++offset) {
+    hw.WriteConfig8(rootBridge, bus, node.device, node.function, static_cast<uint16_t>(offset),
+                    node.config[offset]);
+  }
+}
+
 void LayFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node, bool multiFunction) {
+  if (!node.config.empty()) {
+    LayDumpedFunction(rootBridge, bus, node);
+    return;
+  }
   SimHardware& hw = Hardware();
   uint8_t device = node.device, function = node.function;
   hw.RemoveFunction(rootBridge, bus, device, function);  // a fresh, all-zero header

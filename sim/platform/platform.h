@@ -155,7 +155,22 @@ struct PciNodeSpec {
   std::vector<BarSpec> bars;
   // Bridges: whether the prefetchable window decodes 64-bit addresses.
   bool prefetchable64 = true;
+  // The function's configuration space as a real machine holds it (256 or
+  // 4096 bytes, from lspci): laid as it is instead of the registers the
+  // fields above would build, which then only label the function. Its bus
+  // numbers are the firmware's until the bus enumerator sets its own.
+  std::vector<uint8_t> config;
+  bool synthesised = false;  // config was built from lspci's decoded text, not its hex
   std::vector<PciNodeSpec> children;
+};
+
+// What a real machine's firmware reserved behind a bridge, read from the
+// bus numbers and windows of its dumped configuration space.
+struct FirmwareReserve {
+  uint64_t busNumbers = 0;  // secondary to subordinate; 0 when not numbered
+  uint64_t memBytes = 0;    // 0 when the window is closed
+  uint64_t pmemBytes = 0;
+  uint64_t ioBytes = 0;
 };
 
 // One function of the PCI tree, as platforms built in code name them.
@@ -197,6 +212,7 @@ inline constexpr std::array<RootBridgeApertures, 2> kDefaultApertures = {{
 
 struct PlatformSpec {
   std::string name;
+  std::string description;  // free text; an imported board lists what was derived
   ChipsetSpec chipset;
   PchSetupSpec pchSetup;
   SaSetupSpec saSetup;

@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"WifiStopsAtZero", Wifi("lab"), "Wi-Fi(lab)"},
         // A full SSID has no terminator inside the node.
         TextCase{"WifiFull32Bytes", Wifi("abcdefghijklmnopqrstuvwxyz012345"),
+                 "Wi-Fi(abcdefghijklmnopqrstuvwxyz012345)"},
+        // Bytes after the 32-byte field are not part of the SSID.
+        TextCase{"WifiFull32BytesInLongerNode",
+                 Msg(28, Cat({Chars("abcdefghijklmnopqrstuvwxyz012345"), Chars("XYZ")})),
                  "Wi-Fi(abcdefghijklmnopqrstuvwxyz012345)"}),
     CaseName);
 

@@ -75,6 +75,28 @@ TEST_F(TextBufferTest, FailedGrowth_KeepsTextAndAppendsNothingMore) {
   EXPECT_EQ(buffer_.BufferBytes, 52u);
 }
 
+// A piece too long for any buffer, up to one whose count saturates at the
+// largest value, is refused like a failed growth: the text stays as it was.
+TEST_F(TextBufferTest, PieceLongerThanAnyBuffer_KeepsTextAndAppendsNothing) {
+  const UINTN largest = ~static_cast<UINTN>(0);
+  for (UINTN width : {largest, largest - 1, static_cast<UINTN>(kMaximumTextLength)}) {
+    SCOPED_TRACE(width);
+    buffer_.OutOfMemory = false;
+    AppendText(&buffer_, u"PciRoot(0x0)");
+    const UINTN length = buffer_.TextLength;
+    AppendText(&buffer_, u"%*d", width, 1);
+    EXPECT_TRUE(buffer_.OutOfMemory);
+    EXPECT_EQ(buffer_.TextLength, length);
+    EXPECT_EQ(buffer_.Text[length], 0);
+  }
+  // A refused piece on an empty buffer leaves it empty.
+  TextBuffer empty = {nullptr, 0, 0, false};
+  AppendText(&empty, u"%*d", largest, 1);
+  EXPECT_TRUE(empty.OutOfMemory);
+  EXPECT_EQ(empty.TextLength, 0u);
+  EXPECT_EQ(empty.Text, nullptr);
+}
+
 TEST_F(DevicePathTextTest, ResizePool_ZeroesCopiesSmallerSizeAndReleasesOld) {
   auto* old = static_cast<UINT8*>(DuplicateToPool(4, "ABCD"));
   auto* grown = static_cast<UINT8*>(ResizePool(4, 8, old));

@@ -20,6 +20,7 @@
 #include "sim/firmware/firmware.h"
 #include "tests/image/built_image.h"
 #include "tools/efi_boot.h"
+#include "tools/file_input.h"
 #include "tools/pe_image.h"
 
 namespace {
@@ -266,7 +267,7 @@ TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
 TEST_F(ImageBoot, ToolWithUnusableImageOrWindows_SaysSoInOneLine) {
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(ReadFileBytes(HPCPAD_IMAGE_PATH, &image, &error)) << error;
+  ASSERT_TRUE(ReadInputFile(HPCPAD_IMAGE_PATH, kMaxInputBytes, &image, &error)) << error;
   size_t machineOffset = ReadUint32(image.data(), kPeSignaturePointer) + kPeSignatureBytes;
   ASSERT_EQ(ReadUint16(image.data(), machineOffset), kPeMachineX64);
   WriteUint16(image.data(), machineOffset, kMachineI386);

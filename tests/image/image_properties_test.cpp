@@ -11,11 +11,12 @@
 
 #include "include/byte_access.h"
 #include "tests/image/built_image.h"
+#include "tools/file_input.h"
 #include "tools/pe_image.h"
 
 namespace {
 
-constexpr uint64_t kImageSizeLimit = 48 * 1024;
+constexpr uint64_t kImageSizeLimit = 32 * 1024;
 
 std::string SiblingPath(const std::string& name) {
   std::string path = HPCPAD_IMAGE_PATH;
@@ -31,7 +32,7 @@ struct BuiltImage {
 // Reads and parses an image the efi build made; fails the test otherwise.
 void ReadBuiltImage(const std::string& path, BuiltImage* image) {
   std::string error;
-  ASSERT_TRUE(ReadFileBytes(path, &image->file, &error))
+  ASSERT_TRUE(ReadInputFile(path, kMaxInputBytes, &image->file, &error))
       << path << ": " << error << " (build the efi preset first)";
   ASSERT_TRUE(ParsePeImage(image->file, &image->headers, &error)) << path << ": " << error;
   ASSERT_TRUE(ReadBaseRelocations(image->file, image->headers, &image->relocations, &error))

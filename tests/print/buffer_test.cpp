@@ -82,12 +82,23 @@ TEST(Counting, SaturatesInsteadOfWrapping) {
   EXPECT_EQ(
       FormatWithFlags(nullptr, 0, kCountOnly, "%*d%*d", largest / 2 + 1, 1, largest / 2 + 1, 2),
       largest);
-  // 99,999,999,999,999,999,999 wraps when read as a 64-bit width; what it
-  // leaves must still count no fewer characters than the writing produces.
-  std::vector<CHAR8> buffer(64, kSentinel);
-  const char* format = "%99999999999999999999d";
-  UINTN written = FormatWithFlags(buffer.data(), buffer.size(), 0, format, 1);
-  EXPECT_GE(FormatWithFlags(nullptr, 0, kCountOnly, format, 1), written);
+}
+
+// A width or precision written with more digits than 64 bits hold reads as
+// the largest value instead of wrapping to a small one, so the count stays
+// at its largest value and the writing fills the buffer.
+TEST(Counting, DigitStringsPastSixtyFourBitsSaturate) {
+  const UINTN largest = ~static_cast<UINTN>(0);
+  for (const char* format : {"%99999999999999999999d", "%.99999999999999999999d",
+                             "%18446744073709551616d", "%18446744073709551615d"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(FormatWithFlags(nullptr, 0, kCountOnly, format, 1), largest);
+    std::vector<CHAR8> buffer(64, kSentinel);
+    EXPECT_EQ(FormatWithFlags(buffer.data(), buffer.size(), 0, format, 1), 63u);
+  }
+  // One digit fewer than the largest value is still read exactly.
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, kCountOnly, "%1844674407370955161d", 1),
+            1844674407370955161u);
 }
 
 // Only the three caller flags mean anything; any other bit is ignored.
@@ -175,6 +186,18 @@ TEST(CharacterWidth, UnalignedSixteenBitString) {
   CHAR16 buffer[8];
   EXPECT_EQ(FormatWithFlags(buffer, 8, kSixteenBit, u"[%s]", record + 1), 4u);
   EXPECT_EQ(std::u16string(buffer), u"[ok]");
+}
+
+// A 16-bit format at an odd address is measured and read byte by byte (the
+// sanitizer build reports any misaligned 16-bit load).
+TEST(CharacterWidth, UnalignedSixteenBitFormat) {
+  const char16_t format[] = u"Pci(0x%x)\n";
+  alignas(2) UINT8 bytes[sizeof(format) + 1] = {0xFF};
+  std::memcpy(bytes + 1, format, sizeof(format));
+  CHAR16 buffer[16];
+  EXPECT_EQ(FormatWithFlags(buffer, 16, kSixteenBit, bytes + 1, 0x1Cu), 11u);
+  EXPECT_EQ(std::u16string(buffer), u"Pci(0x1C)\r\n");
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, kSixteenBit | kCountOnly, bytes + 1, 0x1Cu), 11u);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ const FillCase kFills[] = {
     {"SixteenBitLowByteFirst", 2, 2, 8, {0x41, 0x26, 0x41, 0x26}},
     {"StopsBeforeEnd", 5, 1, 2, {0x41, 0x41}},
     {"StopsBeforeEndSixteenBit", 5, 2, 4, {0x41, 0x26, 0x41, 0x26}},
+    // An end inside a 16-bit character: that character is not begun.
+    {"EndInsideSixteenBitCharacter", 5, 2, 5, {0x41, 0x26, 0x41, 0x26}},
+    {"EndInsideFirstSixteenBitCharacter", 1, 2, 1, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Fill, ::testing::ValuesIn(kFills));
 

@@ -2,6 +2,7 @@
 // when any searched amount is lowered by one step; what no setting can do is
 // said with its reason.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -98,7 +99,7 @@ TEST(Advise, EgpuAtThunderboltShrinksTheOverrideToTheNeed) {
 }
 
 TEST(Advise, SaysWhyNoSettingCanDoIt) {
-  std::string huge = ::testing::TempDir() + "/huge.json";
+  std::string huge = ::testing::TempDir() + "/huge-" + std::to_string(getpid()) + ".json";
   {
     std::ofstream file(huge);
     file << R"({"functions": [{"kind": "endpoint", "bars": [
@@ -112,7 +113,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
 
   // An integrated port's padding comes from its override, which reserves
   // no I/O: a required I/O BAR cannot be given room there.
-  std::string legacy = ::testing::TempDir() + "/legacy.json";
+  std::string legacy = ::testing::TempDir() + "/legacy-" + std::to_string(getpid()) + ".json";
   {
     std::ofstream file(legacy);
     file << R"({"functions": [{"kind": "endpoint", "bars": [

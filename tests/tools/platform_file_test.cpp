@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/platform/default_platform.h"
+#include "tools/commands.h"
+#include "tools/platform_file_schema.h"
 
 namespace {
 
@@ -40,6 +46,11 @@ const FileErrorCase kFileErrors[] = {
      "p.json: variables.PchSetup.portBusCont: unknown key ..."},
     {"KeyGivenTwice", R"({"hobs": {"extra": [{"guid": "x", "guid": "y"}]}})",
      "p.json: hobs.extra[0].guid: key given twice"},
+    // A key holding an escaped line break, given twice: found by fuzzing,
+    // its path split the error line in two.
+    {"KeyWithLineBreakGivenTwice",
+     R"({"pci": {"rootBridge0": [{"kind": "endpoint", "device": 0, "ki\nd": 0, "ki\nd": 1}]}})",
+     R"(p.json: pci.rootBridge0[0]."ki\nd": key given twice)"},
     {"WrongTypeBool", R"({"chipset": {"present": 1}})",
      "p.json: chipset.present: expected true or false, got 1"},
     {"WrongTypeArray", R"({"variables": {"SaSetup": {"portBusCount": 4}}})",
@@ -135,9 +146,11 @@ TEST(PlatformFile, MissingFileAndDirectoryAreOneLineErrors) {
   PlatformSpec platform;
   std::string error;
   EXPECT_FALSE(LoadPlatformFile(kExamples + "/no-such.json", &platform, &error));
-  EXPECT_EQ(error, kExamples + "/no-such.json: cannot be opened (No such file or directory)");
+  EXPECT_EQ(error, kExamples + "/no-such.json: cannot open (No such file or directory)");
   EXPECT_FALSE(LoadPlatformFile(kExamples, &platform, &error));
-  EXPECT_EQ(error, kExamples + ": is a directory, not a platform file");
+  EXPECT_EQ(error, kExamples + ": is a directory");
+  EXPECT_FALSE(LoadPlatformFile("/dev/zero", &platform, &error));
+  EXPECT_EQ(error, "/dev/zero: is larger than 16777216 bytes");
 }
 
 // Every key, each with a value of its own, must land in its own field.
@@ -316,6 +329,95 @@ TEST(PlatformFile, DefaultExampleIsTheBuiltInDefault) {
   std::string error;
   ASSERT_TRUE(LoadPlatformFile(kExamples + "/default.json", &platform, &error)) << error;
   EXPECT_EQ(FormatPlatformText(platform), FormatPlatformText(DefaultPlatform()));
+}
+
+// A section that stands for something the firmware may lack is there as soon
+// as its object is given, unless its "present" says otherwise; the writer
+// gives back exactly what sets it apart from an empty file.
+TEST(PlatformFile, GivenSectionIsPresentUnlessItSaysOtherwise) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"variables": {"PchSetup": {}}})", R"({"variables":{"PchSetup":{}}})"},
+      {R"({"variables": {"PchSetup": {"present": false}}})", "{}"},
+      {R"({"variables": {"SaSetup": {"present": false, "size": 10}}})",
+       R"({"variables":{"SaSetup":{"present":false,"size":10}}})"},
+      {R"({"chipset": {"present": true}, "hobs": {}})", "{}"},
+      {R"({"chipset": {"present": false}, "hobs": {"present": false}})",
+       R"({"chipset":{"present":false},"hobs":{"present":false}})"},
+      {R"({"protocols": {"integratedPadding": {"blockPresent": false}}})",
+       R"({"protocols":{"integratedPadding":{"blockPresent":false}}})"},
+      // A hand-off entry given is a present controller, its amounts written whole.
+      {R"({"hobs": {"controllerHandOff": {"controllers": [{}, {"present": 0, "portKind": 2}]}}})",
+       R"({"hobs":{"controllerHandOff":{"controllers":[{"portKind":0,"rootPortNumber":0},)"
+       R"({"present":0,"portKind":2,"rootPortNumber":0}]}}})"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(text);
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ParsePlatformText(text, "p.json", &platform, &error)) << error;
+    EXPECT_EQ(platform_file::WritePlatform(platform).dump(), written);
+  }
+}
+
+TEST(PlatformFile, PlatformCommandPrintsTheDefaultExample) {
+  std::ifstream file(kExamples + "/default.json", std::ios::binary);
+  std::stringstream example;
+  example << file.rdbuf();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPlatformCommand({}, out, err), 0);
+  EXPECT_EQ(out.str(), example.str()) << "regenerate with: build/host/hpcpad platform > "
+                                         "examples/default.json";
+  EXPECT_EQ(err.str(), "");
+
+  std::ostringstream refusedOut, refusedErr;
+  EXPECT_EQ(RunPlatformCommand({"x.json"}, refusedOut, refusedErr), 2);
+  EXPECT_EQ(refusedOut.str(), "");
+  EXPECT_EQ(refusedErr.str(), "hpcpad platform: takes no arguments, got 'x.json'\n");
+}
+
+// The key tables of docs/platform-format.md: each heading followed by a table
+// whose header begins "| key | type |", as title -> rows of key and type.
+std::map<std::string, std::vector<std::pair<std::string, std::string>>> DocumentKeyTables() {
+  std::ifstream document(std::string(HPCPAD_SOURCE_DIR) + "/docs/platform-format.md");
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> tables;
+  std::string line, title;
+  bool inTable = false;
+  while (std::getline(document, line)) {
+    if (line.rfind("#", 0) == 0) {
+      title = line.substr(line.find(' ') + 1);
+      inTable = false;
+    } else if (line.rfind("| key | type |", 0) == 0) {
+      inTable = true;
+      tables[title];
+    } else if (inTable && line.rfind("|---", 0) == 0) {
+      continue;
+    } else if (inTable && line.rfind("| `", 0) == 0) {
+      size_t keyEnd = line.find("` |");
+      size_t typeEnd = line.find(" |", keyEnd + 3);
+      tables[title].emplace_back(line.substr(3, keyEnd - 3),
+                                 line.substr(keyEnd + 4, typeEnd - keyEnd - 4));
+    } else {
+      inTable = false;
+    }
+  }
+  return tables;
+}
+
+// Every key the reader takes is documented, with the type the reader checks,
+// in the order the reader goes, and the document names no other key.
+TEST(PlatformFile, FormatDocumentShowsTheSchemasKeyTables) {
+  auto documented = DocumentKeyTables();
+  std::vector<platform_file::KeyTable> schema = platform_file::PlatformKeyTables();
+  ASSERT_GT(schema.size(), 10u);
+  for (const platform_file::KeyTable& table : schema) {
+    SCOPED_TRACE(table.title);
+    auto found = documented.find(table.title);
+    ASSERT_NE(found, documented.end()) << "no key table under a heading " << table.title;
+    EXPECT_EQ(found->second, table.keys);
+    documented.erase(found);
+  }
+  for (const auto& [title, keys] : documented)
+    ADD_FAILURE() << "key table of no section: " << title;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // misses by 1 MiB, and the refusals of bad device files and arguments.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -37,8 +40,12 @@ nlohmann::json PlugJson(const std::vector<std::string>& plugs) {
   return nlohmann::json::parse(run.out);
 }
 
+// ctest runs each case in a process of its own, all at once: every process
+// writes its own files.
 std::string WriteTemp(const std::string& name, const std::string& text) {
-  std::string path = ::testing::TempDir() + "/" + name;
+  std::string dir = ::testing::TempDir() + "/plug-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + name;
   std::ofstream(path) << text;
   return path;
 }

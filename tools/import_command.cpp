@@ -1,0 +1,125 @@
+// hpcpad import [--chipset 3|4|5] FILE|-: reads lspci output of a board and
+// writes a platform file that `hpcpad simulate` boots. Bad input is one line
+// "hpcpad import: FILE:LINE: ..." and exit status 1, with nothing written to
+// standard output.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/board_import.h"
+#include "tools/commands.h"
+#include "tools/file_input.h"
+#include "tools/lspci_parse.h"
+#include "tools/platform_file.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kPrefix = "hpcpad import: ";
+constexpr const char* kUsage = "usage: hpcpad import [--chipset 3|4|5] FILE|-";
+
+struct ImportArguments {
+  std::string path;
+  ImportOptions options;
+};
+
+bool ParseArguments(const std::vector<std::string>& args, ImportArguments* parsed,
+                    std::string* error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--chipset") {
+      int generation = i + 1 < args.size() && args[i + 1].size() == 1 ? args[i + 1][0] - '0' : 0;
+      if (GenerationDeviceId(generation) == 0) {
+        *error = "--chipset needs a generation the driver knows: 3, 4 or 5 (" +
+                 std::string(kUsage) + ")";
+        return false;
+      }
+      parsed->options.chipsetGeneration = generation;
+      ++i;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option '" + arg + "' (" + kUsage + ")";
+      return false;
+    } else if (parsed->path.empty()) {
+      parsed->path = arg;
+    } else {
+      *error = "one input at a time ('" + parsed->path + "', then '" + arg + "')";
+      return false;
+    }
+  }
+  if (parsed->path.empty()) {
+    *error = std::string("no input given (") + kUsage + ")";
+    return false;
+  }
+  return true;
+}
+
+// The whole input, through the tools' bounded reader.
+bool ReadInput(const std::string& path, std::istream& in, std::string* text, std::string* error) {
+  std::string reason;
+  bool ok = true;
+  if (path == "-") {
+    ok = ReadInputLines(
+        in, kMaxInputBytes, [&](const std::string& line) { *text += line + "\n"; }, &reason);
+  } else {
+    ok = ReadInputFile(path, kMaxInputBytes, text, &reason);
+  }
+  if (!ok) *error = path + ": " + reason;
+  return ok;
+}
+
+std::string BoardName(const std::string& path) {
+  if (path == "-") return "imported board";
+  return std::filesystem::path(path).stem().string();
+}
+
+int Import(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+  ImportArguments parsed;
+  std::string error;
+  if (!ParseArguments(args, &parsed, &error)) {
+    err << kPrefix << error << "\n";
+    return kExitUsage;
+  }
+  std::string text;
+  if (!ReadInput(parsed.path, in, &text, &error)) {
+    err << kPrefix << error << "\n";
+    return kExitFailed;
+  }
+  std::istringstream lines(text);
+  LspciDump dump;
+  LspciError fault;
+  PlatformSpec platform;
+  std::vector<std::string> notices;
+  if (!ReadLspciOutput(lines, &dump, &fault) ||
+      !ImportBoard(dump, parsed.options, &platform, &notices, &fault)) {
+    err << kPrefix << parsed.path << ":" << fault.line << ": " << fault.message << "\n";
+    return kExitFailed;
+  }
+  platform.name = BoardName(parsed.path);
+  if (dump.skippedLines != 0) {
+    err << kPrefix << parsed.path << ": skipped " << dump.skippedLines
+        << (dump.skippedLines == 1 ? " line that is" : " lines that are") << " not lspci output\n";
+  }
+  for (const std::string& notice : notices) err << kPrefix << parsed.path << ": " << notice << "\n";
+  out << FormatPlatformText(platform);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err) {
+  try {
+    return Import(args, in, out, err);
+  } catch (const std::exception& e) {
+    err << kPrefix << "internal error: " << e.what() << "\n";
+  } catch (...) {
+    err << kPrefix << "internal error\n";
+  }
+  return kExitFailed;
+}

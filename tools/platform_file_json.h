@@ -1,0 +1,65 @@
+// The JSON side of platform files: key paths, the one error a reader raises,
+// the readers of each value form (integers in decimal or hexadecimal,
+// switches, hex bytes, GUIDs) and the texts the writer gives them back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "include/uefi_base.h"
+
+namespace platform_file {
+
+using Json = nlohmann::json;
+// Written files keep their keys in the documented order.
+using OrderedJson = nlohmann::ordered_json;
+
+// What is wrong and the key path that leads to it ("" for the whole file).
+// Readers throw it; the loader turns it into the one error line.
+struct PlatformFileError {
+  std::string path;
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& path, const std::string& message);
+
+// "parent.key", or "key" at the top.
+std::string Child(const std::string& path, const std::string& key);
+// "path[index]".
+std::string Index(const std::string& path, size_t index);
+
+// A short description of a value for "got ...": never a container's content,
+// whose nesting could be arbitrarily deep, and a string shortened and quoted
+// with its escapes, so that the error stays one line.
+std::string Describe(const Json& value);
+
+// A key as a key path shows it: as written when it is short and printable,
+// else quoted with JSON escapes (a key may hold a line break) and shortened
+// like a shown value.
+std::string ShownKey(const std::string& key);
+
+// An integer 0..max, given as a JSON number or as "0x" and 1 to 16
+// hexadecimal digits. expected replaces "expected an integer 0..max" in the
+// error.
+uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max,
+                      const char* expected = nullptr);
+bool ReadBool(const Json& value, const std::string& path);
+// A switch byte: true (1), false (0), or the byte itself.
+uint8_t ReadSwitch(const Json& value, const std::string& path);
+std::string ReadString(const Json& value, const std::string& path);
+const Json& ExpectArray(const Json& value, const std::string& path);
+// Bytes as pairs of hexadecimal digits; blanks may separate the pairs.
+std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path);
+// The registry form XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
+EFI_GUID ReadGuid(const Json& value, const std::string& path);
+
+// "0x" and digits upper-case hexadecimal digits, zero-filled.
+std::string HexText(uint64_t value, int digits);
+// Pairs of upper-case hexadecimal digits without blanks.
+std::string HexBytesText(const std::vector<uint8_t>& bytes);
+
+}  // namespace platform_file
