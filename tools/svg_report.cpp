@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int kWidth = 1180;
+constexpr int kWidth = 1260;
 constexpr int kMargin = 16;
 constexpr int kRowHeight = 22;
 constexpr int kPortRowHeight = 40;
 constexpr int kIndent = 18;
 constexpr int kBarsLeft = 600;
-constexpr int kBarWidth = 130;
-constexpr int kBarGap = 14;
+constexpr int kBarWidth = 150;
+constexpr int kBarGap = 10;
 constexpr int kBarHeight = 10;
 constexpr int kApertureBarWidth = 300;
 
@@ -192,6 +192,7 @@ class SvgWriter {
       std::string label = std::string(kResourceNames[r]) + " ";
       if (plug != nullptr) label += AmountText(resource, need) + " of ";
       label += AmountText(resource, reserve);
+      if (plug != nullptr && plug->resources[r].optional) label += " (optional)";
       Text(x, y_ - 16, label, "font-size=\"10\"");
       Rect(x, y_ - 12, kBarWidth, kBarHeight, "none", "#eeeeee");
       Rect(x, y_ - 12, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
