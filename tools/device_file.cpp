@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "sim/platform/bar_layout.h"
+#include "tools/board_import.h"
+#include "tools/lspci_parse.h"
 
 namespace {
 
@@ -352,8 +354,66 @@ bool ReadBarsJson(const nlohmann::json& value, const std::string& path, PciKind 
   return false;
 }
 
+namespace {
+
+// Whether the file holds JSON (its first character that is not blank is a
+// brace); anything else is read as lspci output.
+bool LooksLikeJson(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char c = 0;
+  while (in.get(c)) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
+  }
+  return true;  // empty or unreadable: the JSON reader says why
+}
+
+// A device from lspci output of its subtree: the functions on its first bus
+// and everything below them, with their BARs from the Region lines, read by
+// the board importer.
+bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be opened";
+    return false;
+  }
+  LspciDump dump;
+  LspciError lspciError;
+  PlatformSpec board;
+  std::vector<std::string> notices;
+  if (!ReadLspciOutput(in, &dump, &lspciError) ||
+      !ImportBoard(dump, ImportOptions{}, &board, &notices, &lspciError)) {
+    *error = path + ": line " + std::to_string(lspciError.line) + ": " + lspciError.message;
+    return false;
+  }
+  if (!board.rootBridges[1].empty()) {
+    *error = path +
+             ": the dump holds more than one bus without a bridge above it; give the "
+             "device's subtree only (lspci -vv -s BUS: for the bus below the port)";
+    return false;
+  }
+  for (const PciNodeSpec& node : board.rootBridges[0]) {
+    if (node.kind == PciKind::RootPort) {
+      *error = path + ": " + node.name + " is a root port; give the device below the port only";
+      return false;
+    }
+  }
+  device->functions = std::move(board.rootBridges[0]);
+  device->name = std::filesystem::path(path).filename().string();
+  return true;
+}
+
+}  // namespace
+
 bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* error) {
   *device = DeviceSpec{};
+  if (!LooksLikeJson(path)) {
+    try {
+      return LoadLspciDevice(path, device, error);
+    } catch (const std::exception& e) {
+      *error = path + ": cannot be read (" + e.what() + ")";
+      return false;
+    }
+  }
   DeviceReader reader;
   try {
     reader.ReadFile(path, device);

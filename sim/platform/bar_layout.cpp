@@ -69,8 +69,26 @@ void LayUnusedBars(uint8_t rb, uint8_t bus, const PciNodeSpec& node, uint32_t us
   }
 }
 
-void LayWindows(uint8_t rb, uint8_t bus, const PciNodeSpec& node) {
+// Window registers with their addressing bits read-only; keepValues leaves
+// what is there (a dumped function's firmware windows) instead of zeros.
+void LayWindows(uint8_t rb, uint8_t bus, const PciNodeSpec& node, bool keepValues = false) {
   SimHardware& hw = Hardware();
+  if (keepValues) {
+    uint8_t dev = node.device, fn = node.function;
+    bool wide = (hw.PeekConfig8(rb, bus, dev, fn, kPrefetchableMemoryBase) &
+                 kMemoryWindowAddressingMask) == kMemoryWindowAddressing64;
+    for (uint16_t offset :
+         {kMemoryBase, kMemoryLimit, kPrefetchableMemoryBase, kPrefetchableMemoryLimit}) {
+      hw.SetWritableBits(rb, bus, dev, fn, offset, kMemoryWindowAddressMask, 16);
+    }
+    for (uint16_t offset : {kPrefetchableBaseUpper32, kPrefetchableLimitUpper32}) {
+      hw.SetWritableBits(rb, bus, dev, fn, offset, wide ? kAllBits : 0);
+    }
+    for (uint16_t offset : {kIoBase, kIoLimit}) {
+      hw.SetWritableBits(rb, bus, dev, fn, offset, kIoWindowAddressMask, 8);
+    }
+    return;
+  }
   uint8_t dev = node.device, fn = node.function;
   uint8_t prefetchableAddressing = node.prefetchable64 ? kMemoryWindowAddressing64 : 0;
   for (uint16_t offset : {kMemoryBase, kMemoryLimit}) {
@@ -131,4 +149,16 @@ void LayBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node)
   }
   LayUnusedBars(rootBridge, bus, node, used);
   if (node.kind != PciKind::Endpoint) LayWindows(rootBridge, bus, node);
+}
+
+void LayDumpedBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
+  uint32_t used = 0;
+  if (BarsProblem(node.bars, node.kind).empty()) {
+    for (const BarSpec& bar : node.bars) {
+      LayBar(rootBridge, bus, node, bar);
+      used |= ((1u << RegistersTaken(bar)) - 1) << bar.index;
+    }
+  }
+  LayUnusedBars(rootBridge, bus, node, used);
+  if (node.kind != PciKind::Endpoint) LayWindows(rootBridge, bus, node, true);
 }

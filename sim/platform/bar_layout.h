@@ -21,3 +21,8 @@ uint16_t BarOffset(uint8_t index);
 // Lays the BARs of node and, for a bridge, its window registers. BARs that
 // BarsProblem refuses are not laid.
 void LayBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node);
+
+// The same for a function laid from its dumped configuration bytes: the
+// BARs the description gives (the others read as unimplemented), and a
+// bridge's window registers keep their dumped values and addressing bits.
+void LayDumpedBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node);

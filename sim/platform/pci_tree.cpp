@@ -66,6 +66,7 @@ void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node)
 void LayFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node, bool multiFunction) {
   if (!node.config.empty()) {
     LayDumpedFunction(rootBridge, bus, node);
+    LayDumpedBarsAndWindows(rootBridge, bus, node);
     return;
   }
   SimHardware& hw = Hardware();

@@ -276,6 +276,48 @@ const RefusedCase kRefused[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PlugRefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The device as lspci -vv shows its subtree: the Region lines give the BARs,
+// read through the board importer's parser.
+TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
+  std::string dump = WriteTemp(
+      "egpu-lspci.txt",
+      R"(01:00.0 PCI bridge [0604]: Intel Corporation JHL7440 Thunderbolt 3 Bridge [8086:15ef] (rev 06) (prog-if 00 [Normal decode])
+	Bus: primary=01, secondary=02, subordinate=03, sec-latency=0
+	Prefetchable memory behind bridge: 0000004000000000-0000004011ffffff [size=288M] [64-bit]
+	Capabilities: [80] Express (v2) Upstream Port, MSI 00
+02:01.0 PCI bridge [0604]: Intel Corporation JHL7440 Thunderbolt 3 Bridge [8086:15ef] (rev 06) (prog-if 00 [Normal decode])
+	Bus: primary=02, secondary=03, subordinate=03, sec-latency=0
+	Prefetchable memory behind bridge: 0000004000000000-0000004011ffffff [size=288M] [64-bit]
+	Capabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00
+03:00.0 VGA compatible controller [0300]: NVIDIA Corporation GA104 [GeForce RTX 3070] [10de:2484] (rev a1) (prog-if 00 [VGA controller])
+	Region 0: Memory at 80000000 (32-bit, non-prefetchable) [size=16M]
+	Region 1: Memory at 4000000000 (64-bit, prefetchable) [size=256M]
+	Region 3: Memory at 4010000000 (64-bit, prefetchable) [size=32M]
+	Region 5: I/O ports at 3000 [size=128]
+	Capabilities: [60] Express (v2) Legacy Endpoint, MSI 00
+)");
+  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump});
+  const nlohmann::json& plug = report["plugs"][0];
+  EXPECT_EQ(plug["buses"]["need"], 3);
+  EXPECT_EQ(plug["memory"]["need"], 16 * kMiB);
+  EXPECT_EQ(plug["prefetchable"]["need"], 288 * kMiB);
+  EXPECT_EQ(plug["prefetchable"]["fits"], true);
+  // lspci cannot say that a BAR is optional: the I/O BAR is required here.
+  EXPECT_EQ(plug["io"]["need"], 4 * kKiB);
+  EXPECT_EQ(plug["io"]["optional"], false);
+  EXPECT_EQ(plug["fits"], false);
+
+  CommandRun run =
+      Simulate({"--plug", "PEG slot=" + WriteTemp("root.txt",
+                                                  "00:1c.0 PCI bridge [0604]: Intel Corporation "
+                                                  "Device [8086:a110]\n\tBus: primary=00, "
+                                                  "secondary=01, subordinate=01\n\t"
+                                                  "Capabilities: [40] Express (v2) Root Port "
+                                                  "(Slot+), MSI 00\n")});
+  EXPECT_NE(run.err.find("is a root port; give the device below the port only"), std::string::npos)
+      << run.err;
+}
+
 TEST(Plug, SamePortTwiceIsRefused) {
   std::string nvme = kDevices + "nvme.json";
   CommandRun run = Simulate({"--plug", "PEG slot=" + nvme, "--plug", "00:01.0=" + nvme});
