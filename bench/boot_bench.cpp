@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "handoff/pch_root_ports.h"
+#include "include/platform_layouts.h"
 #include "sim/boot/boot.h"
 #include "tests/sim/boot_fixture.h"
 
@@ -61,9 +63,11 @@ PlatformSpec LargePlatform() {
   platform.saSetup.portMemSizeMb = {2048, 2048, 2048, 0};
   platform.saSetup.portIoSizeKb = {16, 16, 16, 0};
   platform.saSetup.pmem64BitEnable = 1;
-  const uint8_t pchDevices[] = {0x1C, 0x1D, 0x1B};
-  for (int index = 0; index < 24; ++index) {
-    PciNodeSpec port = MakePciNode(PciKind::RootPort, pchDevices[index / 8],
+  // The function registers above give PCH root port i the function i mod 8.
+  for (size_t index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {
+    const PchRootPortController& controller =
+        PchRootPortControllerTable[index / kPortsPerRootPortController];
+    PciNodeSpec port = MakePciNode(PciKind::RootPort, controller.Device,
                                    static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
     port.portNumber = static_cast<uint8_t>(index + 1);
     platform.rootBridges[0].push_back(port);

@@ -1,26 +1,18 @@
 #include "driver/driver_entry.h"
 
-#include "handoff/config_block.h"
-#include "handoff/hob_list.h"
 #include "driver/hot_plug_instance.h"
-#include "handoff/integrated_ports.h"
-#include "handoff/pch_root_ports.h"
 #include "driver/root_hpc_list.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/services.h"
+#include "handoff/config_block.h"
+#include "handoff/hob_list.h"
+#include "handoff/integrated_ports.h"
+#include "handoff/pch_root_ports.h"
 #include "include/efi_status.h"
-#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 
 namespace {
-
-// "PchSetup": one hot-plug switch byte per PCH root port, non-zero = on.
-constexpr UINTN kPchHotPlugSwitchOffset = 591;
-constexpr UINTN kPchHotPlugSwitches = 24;
-
-// SaPortHotPlugBlock: one switch byte per SA root port, counted from the
-// block's first header byte.
-constexpr UINTN kSaHotPlugSwitchOffset = 32;
 
 struct SaRootPortLocation {
   UINT8 Device;
@@ -28,11 +20,8 @@ struct SaRootPortLocation {
 };
 
 constexpr SaRootPortLocation kSaRootPorts[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
-
-// IntegratedPortHotPlugHob: four 4-byte entries from the HOB's data; the
-// first byte of each is that integrated port's switch.
-constexpr UINTN kIntegratedHotPlugEntryOffset = kGuidHobDataOffset;
-constexpr UINTN kIntegratedHotPlugEntryBytes = 4;
+static_assert(sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]) == kSaHotPlugSwitchCount,
+              "one SA root port per switch of the SA hot-plug block");
 
 EFI_STATUS RegisterPchRootPorts() {
   UINT8 pchSetup[kPchSetupBytes];
@@ -41,8 +30,8 @@ EFI_STATUS RegisterPchRootPorts() {
   if (ReadVariable(kPchSetupName, kPchSetupGuid, pchSetup, kPchSetupBytes) != EFI_SUCCESS) {
     return EFI_SUCCESS;
   }
-  for (UINTN index = 0; index < kPchHotPlugSwitches; ++index) {
-    if (pchSetup[kPchHotPlugSwitchOffset + index] == 0) continue;
+  for (UINTN index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {
+    if (pchSetup[kPchSetupRootPortHotPlugOffset + index] == 0) continue;
     UINTN device = 0;
     UINTN function = 0;
     if (ResolvePchRootPort(index, &device, &function) != EFI_SUCCESS) continue;

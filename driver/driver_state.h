@@ -2,11 +2,17 @@
 #pragma once
 
 #include "include/efi_pci_hot_plug_init.h"
+#include "include/platform_layouts.h"
 #include "include/uefi_base.h"
 
-// Room in the root controller list: the three sources fill at most 24 PCH, 4
-// SA and 4 integrated root ports.
+// Room in the root controller list. The three sources fill at most 24 PCH, 4
+// SA and 4 integrated root ports, one per switch they carry, so registering
+// a port needs no bound check.
 inline constexpr UINTN kRootHpcTableEntries = 41;
+inline constexpr UINTN kRootHpcSourcePorts =
+    kPchSetupRootPortHotPlugCount + kSaHotPlugSwitchCount + kIntegratedRootPortCount;
+static_assert(kRootHpcTableEntries >= kRootHpcSourcePorts,
+              "the root controller list holds every port the sources can supply");
 
 struct DriverState {
   // The root controller list, filled once during the entry point.

@@ -102,7 +102,7 @@ void LayFunction(FuzzInput& input) {
     if (choice == kRawBridge) {
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kBaseClass, pci::kBridgeBaseClass);
       hw.WriteConfig8(rootBridge, bus, device, function, pci::kSubClass, pci::kPciToPciSubClass);
-      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType, pci::kHeaderTypeBridge);
+      hw.WriteConfig8(rootBridge, bus, device, function, pci::kHeaderType, pci::kHeaderLayoutBridge);
     }
   } else {
     PciNodeSpec node;

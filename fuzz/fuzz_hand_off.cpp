@@ -11,20 +11,22 @@
 // else fails none), a probe GUID (16 bytes), then sections of a 16-bit length
 // and bytes: HOB list, SA port policy table, integrated port policy table,
 // controller padding interface, "PchSetup", "SaSetup", "Setup".
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "handoff/config_block.h"
 #include "driver/driver_entry.h"
-#include "handoff/hob_list.h"
-#include "handoff/integrated_ports.h"
-#include "handoff/pch_root_ports.h"
 #include "firmware/memory.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/hand_off_framing.h"
+#include "handoff/config_block.h"
+#include "handoff/hob_list.h"
+#include "handoff/integrated_ports.h"
+#include "handoff/pch_root_ports.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
+#include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
 #include "sim/boot/enumerator.h"
 
@@ -46,7 +48,6 @@ constexpr uint8_t kSaSetupPresent = 1 << 1;
 constexpr uint8_t kSetupPresent = 1 << 2;
 
 constexpr uint8_t kLargestFailingAllocation = 40;  // more than the 32 copies and the instance
-constexpr size_t kLargestRootHpcCount = 32;        // 24 PCH + 4 SA + 4 integrated ports
 constexpr size_t kHobBytesProbed = 96;             // past every field the driver names
 constexpr size_t kBlockBytesProbed = 96;
 constexpr UINTN kPchIndicesProbed = 32;  // past the 24 the table covers
@@ -67,7 +68,7 @@ HandOff LayHandOff(FuzzInput& input) {
   const uint8_t flags = input.Byte();
   const uint8_t variables = input.Byte();
   const uint16_t deviceId = input.Word();
-  uint32_t functionRegisters[6];
+  std::array<uint32_t, kPchRootPortControllers> functionRegisters;
   for (uint32_t& value : functionRegisters) value = input.Dword();
   const uint8_t failing = input.Byte();
   const bool misaligned = (flags & kMisaligned) != 0;
@@ -114,7 +115,7 @@ void CheckEntryOutcome(EFI_STATUS status, uint64_t failing) {
     Require(status == EFI_SUCCESS, "entry point failed without a failed allocation");
     Require(InstalledHotPlugInit() != nullptr, "protocol not installed");
   }
-  Require(gDriver.RootHpcCount <= kLargestRootHpcCount, "more root controllers than sources");
+  Require(gDriver.RootHpcCount <= kRootHpcSourcePorts, "more root controllers than sources");
   for (UINTN i = 0; i < gDriver.RootHpcCount; ++i) {
     const EFI_HPC_LOCATION& entry = gDriver.RootHpcTable[i];
     Require(entry.HpbDevicePath == entry.HpcDevicePath, "bus path differs from controller path");
@@ -123,7 +124,8 @@ void CheckEntryOutcome(EFI_STATUS status, uint64_t failing) {
       if (b == kHpcPathFunctionOffset || b == kHpcPathDeviceOffset) continue;
       Require(path[b] == HpcDevicePathTemplate[b], "path copy differs from the template");
     }
-    Require(path[kHpcPathDeviceOffset] < 32 && path[kHpcPathFunctionOffset] < 8,
+    Require(path[kHpcPathDeviceOffset] < pci::kDevicesPerBus &&
+                path[kHpcPathFunctionOffset] < pci::kFunctionsPerDevice,
             "listed device or function out of range");
   }
 }
@@ -154,7 +156,7 @@ void ProbeLookups(const HandOff& tables) {
     UINTN device = 0xAA;
     UINTN function = 0xAA;
     if (ResolvePchRootPort(index, &device, &function) == EFI_SUCCESS) {
-      Require(function < 8, "PCH root port function out of range");
+      Require(function < pci::kFunctionsPerDevice, "PCH root port function out of range");
     } else {
       Require(device == 0xAA && function == 0xAA, "failed PCH lookup wrote its results");
     }

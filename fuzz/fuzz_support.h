@@ -16,9 +16,9 @@
 #include "driver/root_hpc_list.h"
 #include "firmware/firmware_tables.h"
 #include "include/efi_pci_hot_plug_init.h"
+#include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
 #include "sim/platform/platform.h"
-#include "sim/boot/session.h"
 
 // Starts an input on freshly loaded driver state with the firmware tables
 // recorded, as the entry point would leave them.

@@ -6,30 +6,33 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "include/byte_access.h"
 #include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "sim/firmware/firmware.h"
-#include "sim/hardware/hardware.h"
+#include "sim/platform/byte_writer.h"
+#include "sim/platform/platform_firmware.h"
 
 namespace fuzz_framing {
 
-constexpr size_t kHobHeaderBytes = 8;
-constexpr uint8_t kEndHob[kHobHeaderBytes] = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
-constexpr size_t kTableHeaderBytes = 36;
-constexpr size_t kTableLengthOffset = 2;
+constexpr size_t kHobHeaderBytes = sizeof(EFI_HOB_GENERIC_HEADER);
 constexpr size_t kLargestTable = 0xFFFF;  // TableLength is 16 bits
-constexpr size_t kControllerPaddingInterfaceBytes = 32;
 
 inline uint16_t Get16(const std::vector<uint8_t>& bytes, size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+  return ReadUint16(bytes.data(), offset);
 }
 
-inline void Put16(std::vector<uint8_t>& bytes, size_t offset, size_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+// The end-of-list HOB: its type and its length, the header alone.
+inline std::vector<uint8_t> EndHob() {
+  std::vector<uint8_t> hob(kHobHeaderBytes, 0);
+  Put16(hob, kHobTypeOffset, EFI_HOB_TYPE_END_OF_HOB_LIST);
+  Put16(hob, kHobLengthOffset, kHobHeaderBytes);
+  return hob;
 }
 
 // Every HobLength of 8 or more is clamped to the bytes that remain, and an
@@ -45,12 +48,13 @@ inline std::vector<uint8_t> FrameHobList(std::vector<uint8_t> hobs) {
     size_t remaining = hobs.size() - position;
     if (length > remaining) {
       length = remaining;
-      Put16(hobs, position + kHobLengthOffset, length);
+      Put16(hobs, position + kHobLengthOffset, static_cast<uint16_t>(length));
     }
     position += length;
   }
   hobs.resize(position);
-  hobs.insert(hobs.end(), kEndHob, kEndHob + kHobHeaderBytes);
+  const std::vector<uint8_t> end = EndHob();
+  hobs.insert(hobs.end(), end.begin(), end.end());
   return hobs;
 }
 
@@ -58,9 +62,9 @@ inline std::vector<uint8_t> FrameHobList(std::vector<uint8_t> hobs) {
 // bytes given. BlockCount and every block header stay as they come.
 inline std::vector<uint8_t> FrameConfigBlockTable(std::vector<uint8_t> table) {
   if (table.size() > kLargestTable) table.resize(kLargestTable);
-  if (table.size() < kTableHeaderBytes) table.resize(kTableHeaderBytes, 0);
-  if (Get16(table, kTableLengthOffset) > table.size()) {
-    Put16(table, kTableLengthOffset, table.size());
+  if (table.size() < kConfigBlockTableHeaderBytes) table.resize(kConfigBlockTableHeaderBytes, 0);
+  if (Get16(table, kConfigBlockTableLengthOffset) > table.size()) {
+    Put16(table, kConfigBlockTableLengthOffset, static_cast<uint16_t>(table.size()));
   }
   return table;
 }
@@ -90,27 +94,21 @@ inline const void* InstallConfigBlockTable(const EFI_GUID& protocol,
   return interface;
 }
 
-// The per-controller padding interface has a fixed layout of 32 bytes.
+// The per-controller padding interface has a fixed layout of its records.
 inline void InstallControllerPadding(std::vector<uint8_t> interface, bool misaligned) {
   interface.resize(kControllerPaddingInterfaceBytes, 0);
   Firmware().AddProtocol(kControllerPaddingProtocolGuid,
                          const_cast<void*>(KeepExactly(interface, misaligned)));
 }
 
-// The chipset function (vendor and Device ID at bus 0, device 31) and the
-// function register of the six PCH root-port controllers.
-inline void InstallChipset(uint16_t deviceId, const uint32_t (&functionRegisters)[6]) {
-  constexpr uint8_t kChipsetDevice = 31;
-  constexpr uint16_t kVendorIdOffset = 0;
-  constexpr uint16_t kDeviceIdOffset = 2;
-  constexpr uint16_t kIntelVendorId = 0x8086;
-  constexpr uint8_t kFirstControllerPortId = 0x80;
-  Hardware().WriteConfig16(0, 0, kChipsetDevice, 0, kVendorIdOffset, kIntelVendorId);
-  Hardware().WriteConfig16(0, 0, kChipsetDevice, 0, kDeviceIdOffset, deviceId);
-  for (uint8_t i = 0; i < 6; ++i) {
-    Hardware().SetPrivateRegister32(static_cast<uint8_t>(kFirstControllerPortId + i), 0,
-                                    functionRegisters[i]);
-  }
+// The chipset function with its Device ID, and the function register of
+// every PCH root-port controller.
+inline void InstallChipset(uint16_t deviceId,
+                           const std::array<uint32_t, kPchRootPortControllers>& functionRegisters) {
+  ChipsetSpec chipset;
+  chipset.deviceId = deviceId;
+  chipset.rootPortFunctionRegister = functionRegisters;
+  LayChipset(chipset);
 }
 
 }  // namespace fuzz_framing

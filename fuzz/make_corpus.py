@@ -4,14 +4,64 @@
 Each seed is a small realistic input in the layout its target reads (see the
 comment at the top of each fuzz/fuzz_*.cpp), laid out here from named fields
 so that the fuzzer starts from inputs the driver meets on real boards.
-Run it again after changing a layout: python3 fuzz/make_corpus.py
+The offsets, sizes and GUIDs of the platform data and the PCI registers are
+read from the driver's own headers (their `inline constexpr` lines), so the
+seeds follow a layout that changes there. Run it again after changing a
+layout: python3 fuzz/make_corpus.py
 """
 import os
+import re
 import shutil
 import struct
 import uuid
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The headers whose named constants the seeds are laid out from.
+HEADERS = ["include/pci_registers.h", "include/pi_hob.h", "include/platform_interfaces.h",
+           "include/platform_layouts.h"]
+
+
+def _value(expression, names):
+    """Evaluates a constant's C++ expression: numbers, names read before it,
+    + - * / << | and parentheses."""
+    python = re.sub(r"\b(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*\b", r"\1", " ".join(expression.split()))
+    if not re.fullmatch(r"[\w\s+\-*/()<>|]*", python):
+        raise ValueError("cannot evaluate " + expression)
+    return eval(python.replace("/", "//"), {"__builtins__": {}}, dict(names))
+
+
+def _guid_bytes(initializer):
+    """The in-memory bytes of an EFI_GUID written as {Data1, Data2, Data3, {Data4}}."""
+    fields = [int(f, 0) for f in re.findall(r"0[xX][0-9A-Fa-f]+|\d+", initializer)]
+    return struct.pack("<IHH8B", *fields)
+
+
+def read_constants(paths):
+    """Every integer and GUID `inline constexpr` of the headers, and the
+    enumerators of their enums, by name."""
+    names = {}
+    for path in paths:
+        with open(os.path.join(SOURCE, path)) as f:
+            text = re.sub(r"//[^\n]*", "", f.read())
+        statement = r"inline constexpr (\w+) (\w+) =(.*?);|enum \w+ : \w+ \{(.*?)\};"
+        for match in re.finditer(statement, text, re.S):
+            if match.group(4) is not None:
+                for enumerator in match.group(4).split(","):
+                    if enumerator.strip():
+                        name, value = enumerator.split("=")
+                        names[name.strip()] = _value(value, names)
+                continue
+            kind, name, expression = match.group(1), match.group(2), match.group(3)
+            if name in names:
+                raise ValueError(name + " is named twice")
+            names[name] = _guid_bytes(expression) if kind == "EFI_GUID" else \
+                _value(expression, names)
+    return names
+
+
+K = read_constants(HEADERS)
 
 
 def guid(text):
@@ -41,116 +91,157 @@ def write(target, name, data):
         f.write(data)
 
 
+def put(data, offset, value, width=1):
+    """Stores value little-endian at offset of a bytearray."""
+    data[offset:offset + width] = value.to_bytes(width, "little")
+
+
 # --- hand-off data -----------------------------------------------------------
 
-PCH_SETUP = "4570B7F1-ADE8-4943-8DC3-406472842384"
-SA_PORT_HOT_PLUG_BLOCK = "1ED2D6F1-A9D2-476E-8E74-ADD95B051082"
-INTEGRATED_PADDING_BLOCK = "196BF9E3-20D7-4B7B-89F9-31C27208C9B9"
-INTEGRATED_PORT_HOT_PLUG_HOB = "74A81EAA-033C-4783-BE2B-848574A697B7"
-INTEGRATED_PORT_CONFIG_HOB = "455702CE-4ADB-45D9-8B27-F7B0D9798AE0"
-CONTROLLER_HAND_OFF_HOB = "C2D628A1-DD7A-4865-A8EC-8961F357F863"
+HOB_HEADER_BYTES = K["kGuidHobNameOffset"]  # the generic header ends where a GUID HOB's name begins
+
+
+def hob(hob_type, length):
+    data = bytearray(length)
+    put(data, K["kHobTypeOffset"], hob_type, 2)
+    put(data, K["kHobLengthOffset"], length, 2)
+    return data
 
 
 def guid_hob(name, data):
+    """A GUID-extension HOB of data, padded to 8 bytes as producers lay them."""
     data = data + bytes(-len(data) % 8)
-    return u16(0x0004) + u16(24 + len(data)) + u32(0) + guid(name) + data
+    header = hob(K["EFI_HOB_TYPE_GUID_EXTENSION"], K["kGuidHobDataOffset"] + len(data))
+    header[K["kGuidHobNameOffset"]:K["kGuidHobDataOffset"]] = K[name]
+    return bytes(header[:K["kGuidHobDataOffset"]]) + data
 
 
 def other_hob(hob_type, length):
-    return u16(hob_type) + u16(length) + u32(0) + bytes(length - 8)
+    return bytes(hob(hob_type, length))
 
 
-END_HOB = u16(0xFFFF) + u16(8) + u32(0)
+END_HOB = bytes(hob(K["EFI_HOB_TYPE_END_OF_HOB_LIST"], HOB_HEADER_BYTES))
+
+
+def guid_hob_data(fields):
+    """The data of a GUID HOB whose fields were placed by their offsets from
+    the HOB's first byte."""
+    return bytes(fields[K["kGuidHobDataOffset"]:])
 
 
 def hot_plug_hob(switches):
-    return guid_hob(INTEGRATED_PORT_HOT_PLUG_HOB, b"".join(u8(s) + bytes(3) for s in switches))
+    fields = bytearray(K["kIntegratedHotPlugHobBytes"])
+    for j, switch in enumerate(switches):
+        fields[K["kIntegratedHotPlugEntryOffset"] + j * K["kIntegratedHotPlugEntryBytes"]] = switch
+    return guid_hob("kIntegratedPortHotPlugHobGuid", guid_hob_data(fields))
 
 
 def config_hob(valid, functions, enables):
     word = 0
     for j, f in enumerate(functions):
-        word |= (f & 7) << (3 * j)
-    data = u8(1 if valid else 0) + bytes(19) + u32(word) + bytes(enables)
-    return guid_hob(INTEGRATED_PORT_CONFIG_HOB, data)
+        word |= (f & K["kIntegratedConfigFunctionMask"]) << (K["kIntegratedConfigFunctionBits"] * j)
+    fields = bytearray(K["kIntegratedConfigHobBytes"])
+    fields[K["kIntegratedConfigValidOffset"]] = K["kIntegratedConfigValidBit"] if valid else 0
+    put(fields, K["kIntegratedConfigFunctionWordOffset"], word,
+        K["kIntegratedConfigFunctionWordBytes"])
+    enable = K["kIntegratedConfigEnableOffset"]
+    fields[enable:enable + len(enables)] = bytes(enables)
+    return guid_hob("kIntegratedPortConfigHobGuid", guid_hob_data(fields))
 
 
 def hand_off_hob(controllers):
-    data = bytes(8)
-    for present, kind, number in controllers:
-        data += u8(present) + u8(kind) + u8(number) + bytes(29)
-    return guid_hob(CONTROLLER_HAND_OFF_HOB, data)
+    fields = bytearray(K["kHandOffHobBytes"])
+    for i, (present, kind, number) in enumerate(controllers):
+        entry = K["kHandOffEntriesOffset"] + i * K["kHandOffEntryBytes"]
+        fields[entry + K["kHandOffPresentOffset"]] = present
+        fields[entry + K["kHandOffPortKindOffset"]] = kind
+        fields[entry + K["kHandOffRootPortNumberOffset"]] = number
+    return guid_hob("kControllerHandOffHobGuid", guid_hob_data(fields))
 
 
-def config_block(name, size, fields=b"", at=32):
+def config_block(name, size, fields=b"", at=K["kSaHotPlugSwitchOffset"]):
     block = bytearray(size)
-    block[2:4] = u16(size)
-    block[8:24] = guid(name)
+    put(block, K["kConfigBlockLengthOffset"], size, 2)
+    block[K["kConfigBlockGuidOffset"]:K["kConfigBlockHeaderBytes"]] = K[name]
     block[at:at + len(fields)] = fields
     return bytes(block)
 
 
 def config_block_table(blocks):
     body = b"".join(blocks)
-    header = bytearray(36)
-    header[2:4] = u16(36 + len(body))
-    header[30:32] = u16(len(blocks))
+    header = bytearray(K["kConfigBlockTableHeaderBytes"])
+    put(header, K["kConfigBlockTableLengthOffset"], len(header) + len(body), 2)
+    put(header, K["kConfigBlockCountOffset"], len(blocks), 2)
     return bytes(header) + body
 
 
 def padding_record(buses, mem_align, mem_mb, pmem_mb, pmem_align):
-    return u8(buses) + u8(mem_align) + u16(mem_mb) + u16(pmem_mb) + u8(pmem_align) + u8(0)
+    record = bytearray(K["kPaddingRecordBytes"])
+    record[K["kPaddingRecordBusCountOffset"]] = buses
+    record[K["kPaddingRecordMemAlignBitsOffset"]] = mem_align
+    put(record, K["kPaddingRecordMemSizeMbOffset"], mem_mb, 2)
+    put(record, K["kPaddingRecordPmemSizeMbOffset"], pmem_mb, 2)
+    record[K["kPaddingRecordPmemAlignBitsOffset"]] = pmem_align
+    return bytes(record)
 
 
-def pch_setup(hot_plug, size=2060):
-    data = bytearray(2060)
-    data[591:591 + len(hot_plug)] = bytes(hot_plug)
-    for i in range(28):
-        data[1311 + i] = 4 + i % 3
-        data[1339 + 2 * i:1341 + 2 * i] = u16(16 << (i % 3))
-        data[1395 + i] = 4
+def pch_setup(hot_plug, size=K["kPchSetupBytes"]):
+    data = bytearray(K["kPchSetupBytes"])
+    switches = K["kPchSetupRootPortHotPlugOffset"]
+    data[switches:switches + len(hot_plug)] = bytes(hot_plug)
+    for i in range(K["kPchSetupPortCount"]):
+        data[K["kPchSetupPortBusCountOffset"] + i] = 4 + i % 3
+        put(data, K["kPchSetupPortMemSizeMbOffset"] + 2 * i, 16 << (i % 3), 2)
+        data[K["kPchSetupPortIoSizeKbOffset"] + i] = 4
     return bytes(data[:size])
 
 
 def sa_setup(pmem64):
-    data = bytearray(1400)
-    for f in range(4):
-        data[101 + f] = 8
-        data[105 + 2 * f:107 + 2 * f] = u16(64)
-        data[113 + f] = 8
-    data[126] = pmem64
+    data = bytearray(K["kSaSetupBytes"])
+    for f in range(K["kSaSetupPortCount"]):
+        data[K["kSaSetupPortBusCountOffset"] + f] = 8
+        put(data, K["kSaSetupPortMemSizeMbOffset"] + 2 * f, 64, 2)
+        data[K["kSaSetupPortIoSizeKbOffset"] + f] = 8
+    data[K["kSaSetupPmem64BitEnableOffset"]] = pmem64
     return bytes(data)
 
 
 def setup(controller_override, integrated_override):
-    data = bytearray(3207)
-    data[1947] = controller_override
-    data[1948] = integrated_override
-    data[1960:1962] = bytes([1, 1])
-    data[1998:2002] = bytes([1, 1, 0, 1])
-    data[2473] = 1 if (controller_override or integrated_override) else 0
+    data = bytearray(K["kSetupBytes"])
+    data[K["kSetupControllerOverrideEnableOffset"]] = controller_override
+    data[K["kSetupIntegratedOverrideEnableOffset"]] = integrated_override
+    controllers = K["kSetupControllerEnableOffset"]
+    data[controllers:controllers + 2] = bytes([1, 1])
+    ports = K["kSetupIntegratedPortEnableOffset"]
+    data[ports:ports + 4] = bytes([1, 1, 0, 1])
+    switched = controller_override or integrated_override
+    data[K["kSetupPaddingOverrideMasterOffset"]] = K["kSetupSwitchOn"] if switched else 0
     return bytes(data)
 
 
 def hand_off_input(flags, variables, device_id, hobs, sa_table, integrated_table,
                    controller_padding, pch, sa, setup_bytes, failing=0,
-                   registers=(0x3210,) * 6, probe=PCH_SETUP):
+                   registers=(0x3210,) * 6, probe="kPchSetupGuid"):
     head = u8(flags) + u8(variables) + u16(device_id) + b"".join(u32(r) for r in registers)
-    head += u8(failing) + guid(probe)
+    head += u8(failing) + K[probe]
     return head + b"".join(section(s) for s in (hobs, sa_table, integrated_table,
                                                  controller_padding, pch, sa, setup_bytes))
 
 
 def hand_off_corpus():
+    present, pch_port, sa_port = K["kHandOffPresent"], K["PchPort"], K["SaPort"]
     hobs = (other_hob(0x0001, 56) + config_hob(True, [0, 1, 2, 3], [1, 1, 0, 0]) +
-            hot_plug_hob([1, 1, 1, 0]) + hand_off_hob([(1, 1, 5), (1, 2, 1)]) + END_HOB)
-    sa_table = config_block_table([config_block(INTEGRATED_PADDING_BLOCK, 40),
-                                   config_block(SA_PORT_HOT_PLUG_BLOCK, 36, bytes([1, 0, 1, 1]))])
+            hot_plug_hob([1, 1, 1, 0]) +
+            hand_off_hob([(present, pch_port, 5), (present, sa_port, 1)]) + END_HOB)
+    sa_table = config_block_table([
+        config_block("kIntegratedPaddingBlockGuid", 40),
+        config_block("kSaPortHotPlugBlockGuid", K["kSaHotPlugBlockBytes"], bytes([1, 0, 1, 1]))])
     integrated_table = config_block_table([config_block(
-        INTEGRATED_PADDING_BLOCK, 68,
-        b"".join(padding_record(4 + j, 20, 64, 128, 22) for j in range(4)), at=36)])
-    controller_padding = bytes(16) + padding_record(8, 20, 256, 512, 24) + \
-        padding_record(2, 0, 0, 0, 0)
+        "kIntegratedPaddingBlockGuid", K["kIntegratedPaddingBlockBytes"],
+        b"".join(padding_record(4 + j, 20, 64, 128, 22) for j in range(4)),
+        at=K["kIntegratedPaddingRecordsOffset"])])
+    controller_padding = bytes(K["kControllerPaddingRecordsOffset"]) + \
+        padding_record(8, 20, 256, 512, 24) + padding_record(2, 0, 0, 0, 0)
     everything = 0x1F | 0x40
     write("fuzz_hand_off", "full_board",
           hand_off_input(everything, 7, 0x7A80, hobs, sa_table, integrated_table,
@@ -172,17 +263,20 @@ def hand_off_corpus():
                          failing=20))
     # Malformed walks: a GUID HOB shorter than its header, then a HobLength of 0;
     # a table whose block claims length 0 and a BlockCount far past its blocks.
-    bad_hobs = u16(0x0004) + u16(16) + u32(0) + bytes(8) + u16(0x0004) + u16(0) + u32(0)
-    bad_table = bytearray(config_block_table([config_block(INTEGRATED_PADDING_BLOCK, 40)]))
-    bad_table[30:32] = u16(0xFFFF)
-    bad_table[36 + 2:36 + 4] = u16(0)
+    guid_type = K["EFI_HOB_TYPE_GUID_EXTENSION"]
+    zero_length = hob(guid_type, HOB_HEADER_BYTES)
+    put(zero_length, K["kHobLengthOffset"], 0, 2)
+    bad_hobs = other_hob(guid_type, 16) + bytes(zero_length)
+    bad_table = bytearray(config_block_table([config_block("kIntegratedPaddingBlockGuid", 40)]))
+    put(bad_table, K["kConfigBlockCountOffset"], 0xFFFF, 2)
+    put(bad_table, K["kConfigBlockTableHeaderBytes"] + K["kConfigBlockLengthOffset"], 0, 2)
     write("fuzz_hand_off", "malformed_walks",
           hand_off_input(0x1F, 7, 0x7A80, bad_hobs, bytes(bad_table), bytes(bad_table),
                          controller_padding, pch_setup([1] * 24), sa_setup(1), setup(1, 1)))
     # An integrated padding block whose BlockLength reaches past its table:
     # its records must be read as absent, not from beyond the table.
-    long_block = bytearray(config_block(INTEGRATED_PADDING_BLOCK, 40))
-    long_block[2:4] = u16(68)
+    long_block = bytearray(config_block("kIntegratedPaddingBlockGuid", 40))
+    put(long_block, K["kConfigBlockLengthOffset"], K["kIntegratedPaddingBlockBytes"], 2)
     all_hobs = config_hob(True, [0, 1, 2, 3], [1, 1, 1, 1]) + hot_plug_hob([1, 1, 1, 1]) + END_HOB
     write("fuzz_hand_off", "integrated_block_past_table",
           hand_off_input(0x1F, 7, 0x7A80, all_hobs, b"", config_block_table([bytes(long_block)]),
@@ -232,7 +326,9 @@ def config_space_corpus():
                                               request(2, 1, uid=1, key_root_bridge=1)],
                              flags=0x0F))
     # A capability list that loops on itself and holds no PCI Express entry.
-    looping = [function(ROOT_PORT, 0, 1, 0, 1, 4, True, pokes=[(0x40, 0x05), (0x41, 0x40)]),
+    cap = K["kFirstCapabilityOffset"]
+    looping = [function(ROOT_PORT, 0, 1, 0, 1, 4, True,
+                        pokes=[(cap + K["kCapabilityId"], 0x05), (cap + K["kCapabilityNext"], cap)]),
                function(DOWNSTREAM, 1, 0, 0, 2, 2, True)]
     write("fuzz_config_space", "capability_loop",
           config_space_input(looping, [request(1, 0), request(0, 1)]))

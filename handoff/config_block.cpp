@@ -2,36 +2,28 @@
 
 #include "include/byte_access.h"
 #include "include/efi_status.h"
+#include "include/platform_layouts.h"
 
 namespace {
 
-// Table header fields.
-constexpr UINTN kTableLengthOffset = 2;
-constexpr UINTN kBlockCountOffset = 30;
-constexpr UINTN kFirstBlockOffset = 36;
-// Block header fields.
-constexpr UINTN kBlockLengthOffset = 2;
-constexpr UINTN kBlockGuidOffset = 8;
-constexpr UINTN kBlockHeaderBytes = 24;
-
-UINTN TableLengthOf(const VOID* table) { return ReadUint16(table, kTableLengthOffset); }
+UINTN TableLengthOf(const VOID* table) { return ReadUint16(table, kConfigBlockTableLengthOffset); }
 
 }  // namespace
 
 EFI_STATUS FindConfigBlock(const VOID* table, const EFI_GUID& guid, const UINT8** block) {
   const UINT8* base = static_cast<const UINT8*>(table);
   const UINTN tableLength = TableLengthOf(table);
-  const UINTN blockCount = ReadUint16(table, kBlockCountOffset);
-  UINTN offset = kFirstBlockOffset;
+  const UINTN blockCount = ReadUint16(table, kConfigBlockCountOffset);
+  UINTN offset = kConfigBlockTableHeaderBytes;
   // Offsets stay below 36 + 65535 * 65535, far from overflow.
   for (UINTN n = 0; n < blockCount; ++n) {
-    if (offset + kBlockHeaderBytes > tableLength) return EFI_NOT_FOUND;
+    if (offset + kConfigBlockHeaderBytes > tableLength) return EFI_NOT_FOUND;
     const UINT8* candidate = base + offset;
-    if (GuidsEqual(candidate + kBlockGuidOffset, &guid)) {
+    if (GuidsEqual(candidate + kConfigBlockGuidOffset, &guid)) {
       *block = candidate;
       return EFI_SUCCESS;
     }
-    offset += ReadUint16(candidate, kBlockLengthOffset);
+    offset += ReadUint16(candidate, kConfigBlockLengthOffset);
   }
   return EFI_NOT_FOUND;
 }
@@ -39,7 +31,8 @@ EFI_STATUS FindConfigBlock(const VOID* table, const EFI_GUID& guid, const UINT8*
 bool ConfigBlockHolds(const VOID* table, const UINT8* block, UINTN offset, UINTN width) {
   const UINTN blockStart = static_cast<UINTN>(block - static_cast<const UINT8*>(table));
   const UINTN end = offset + width;
-  return end <= ReadUint16(block, kBlockLengthOffset) && blockStart + end <= TableLengthOf(table);
+  return end <= ReadUint16(block, kConfigBlockLengthOffset) &&
+         blockStart + end <= TableLengthOf(table);
 }
 
 UINT8 ReadConfigBlockByte(const VOID* table, const UINT8* block, UINTN offset) {

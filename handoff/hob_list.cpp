@@ -1,7 +1,7 @@
 #include "handoff/hob_list.h"
 
-#include "handoff/handoff_state.h"
 #include "firmware/firmware_tables.h"
+#include "handoff/handoff_state.h"
 #include "include/byte_access.h"
 #include "include/pi_hob.h"
 

@@ -5,43 +5,43 @@
 #include "include/byte_access.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 
 namespace {
 
-// IntegratedPortConfigHob fields, counted from the HOB's first header byte.
-constexpr UINTN kValidOffset = 24;
-constexpr UINT8 kValidBit = 0x01;
-constexpr UINTN kFunctionWordOffset = 44;
-constexpr UINTN kFunctionWordBytes = 4;
-constexpr UINT32 kFunctionFieldBits = 3;
-constexpr UINT32 kFunctionMask = 0x7;
-constexpr UINTN kEnableOffset = 48;  // one byte per port, non-zero = enabled
-constexpr UINTN kOverrideBytes = kEnableOffset + kIntegratedRootPortCount;
+// The bytes the override takes, from the valid byte to the last enable byte.
+constexpr UINTN kOverrideBytes = kIntegratedConfigHobBytes - kIntegratedConfigValidOffset;
 
 // The configuration HOB when it carries its function word, else null: a HOB
 // cut short before it tells no port's function.
 const UINT8* FindConfigHobWithFunctions() {
   const UINT8* hob = FindGuidHob(kIntegratedPortConfigHobGuid);
-  if (hob == nullptr || !HobHolds(hob, kFunctionWordOffset, kFunctionWordBytes)) return nullptr;
+  if (hob == nullptr ||
+      !HobHolds(hob, kIntegratedConfigFunctionWordOffset, kIntegratedConfigFunctionWordBytes))
+    return nullptr;
   return hob;
 }
 
 UINT8 HobFunctionOf(const UINT8* hob, UINTN port) {
-  UINT32 word = ReadUint32(hob, kFunctionWordOffset);
-  return static_cast<UINT8>((word >> (kFunctionFieldBits * port)) & kFunctionMask);
+  UINT32 word = ReadUint32(hob, kIntegratedConfigFunctionWordOffset);
+  return static_cast<UINT8>((word >> (kIntegratedConfigFunctionBits * port)) &
+                            kIntegratedConfigFunctionMask);
 }
 
 bool HobEnables(const UINT8* hob, UINTN port) {
-  return ReadHobByte(hob, kEnableOffset + port) != 0;
+  return ReadHobByte(hob, kIntegratedConfigEnableOffset + port) != 0;
 }
 
 }  // namespace
 
 void ApplyIntegratedPortOverride() {
   const UINT8* hob = FindGuidHob(kIntegratedPortConfigHobGuid);
-  if (hob == nullptr || (ReadHobByte(hob, kValidOffset) & kValidBit) == 0) return;
+  if (hob == nullptr ||
+      (ReadHobByte(hob, kIntegratedConfigValidOffset) & kIntegratedConfigValidBit) == 0) {
+    return;
+  }
   // A HOB marked valid but cut short is not trusted to rewrite the table.
-  if (!HobHolds(hob, kValidOffset, kOverrideBytes - kValidOffset)) return;
+  if (!HobHolds(hob, kIntegratedConfigValidOffset, kOverrideBytes)) return;
   for (UINTN port = 0; port < kIntegratedRootPortCount; ++port) {
     IntegratedRootPortRow& row = gHandOff.IntegratedRootPortTable[port];
     row.Reserved = 0;
@@ -61,7 +61,7 @@ EFI_STATUS FindIntegratedRootPort(UINTN bus, UINTN device, UINTN function, UINTN
     const IntegratedRootPortRow& row = gHandOff.IntegratedRootPortTable[port];
     if (bus != row.Bus || device != row.Device) continue;
     bool matches = gHandOff.IntegratedTableOverridden ? function == row.Function && row.Enabled == 1
-                                                     : function == HobFunctionOf(hob, port);
+                                                      : function == HobFunctionOf(hob, port);
     if (matches) {
       *index = port;
       return EFI_SUCCESS;

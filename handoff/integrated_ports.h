@@ -2,6 +2,7 @@
 // hand-off data at start, and the lookup of a bus/device/function.
 #pragma once
 
+#include "include/platform_layouts.h"
 #include "include/uefi_base.h"
 
 // One row of IntegratedRootPortTable. Bus and Device never change; Function
@@ -14,8 +15,6 @@ struct IntegratedRootPortRow {
   UINT8 Enabled;
 };
 static_assert(sizeof(IntegratedRootPortRow) == 5, "an integrated root-port row is 5 bytes");
-
-inline constexpr UINTN kIntegratedRootPortCount = 4;
 
 // The table as the image is loaded with it.
 inline constexpr IntegratedRootPortRow kIntegratedRootPortTableAtLoad[kIntegratedRootPortCount] = {

@@ -1,20 +1,17 @@
 #include "handoff/pch_root_ports.h"
 
-#include "handoff/handoff_state.h"
 #include "firmware/config_window.h"
 #include "firmware/physical_read.h"
+#include "handoff/handoff_state.h"
 #include "include/efi_status.h"
+#include "include/pci_registers.h"
+#include "include/platform_layouts.h"
 
 namespace {
 
-// The chipset's Device ID: offset 2 of bus 0, device 31, function 0, read
-// through root bridge 0's configuration window.
-constexpr UINT8 kChipsetBus = 0;
-constexpr UINT8 kChipsetDevice = 31;
-constexpr UINT8 kChipsetFunction = 0;
-constexpr UINT16 kDeviceIdOffset = 2;
+// The chipset's Device ID, read through root bridge 0's configuration window.
 constexpr UINT64 kChipsetDeviceIdAddress =
-    ConfigWindowAddress(0, kChipsetBus, kChipsetDevice, kChipsetFunction, kDeviceIdOffset);
+    ConfigWindowAddress(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId);
 static_assert(kChipsetDeviceIdAddress == 0xC00F8002ULL, "chipset Device ID address");
 
 // The low five bits of the Device ID vary within a generation.
@@ -31,15 +28,6 @@ constexpr PchGenerationRow kPchGenerations[] = {
     {0x7A80, 4, 28},
     {0x5180, 5, 12},
 };
-
-// The private register window: 64 KiB per port id; register 0 of a
-// root-port controller holds a 4-bit field per port whose low three bits are
-// that port's PCI function.
-constexpr UINT64 kPrivateRegisterWindow = 0xFD000000ULL;
-constexpr UINT64 kPrivatePortStride = 0x10000ULL;
-constexpr UINT64 kRootPortFunctionRegister = 0;
-constexpr UINT32 kFunctionFieldBits = 4;
-constexpr UINT32 kFunctionMask = 0x7;
 
 constexpr UINTN kTableRootPorts = kPchRootPortControllers * kPortsPerRootPortController;
 
@@ -71,10 +59,10 @@ EFI_STATUS ResolvePchRootPort(UINTN index, UINTN* device, UINTN* function) {
   }
   const PchRootPortController& controller =
       PchRootPortControllerTable[index / kPortsPerRootPortController];
-  UINT32 reg = ReadPhysical32(kPrivateRegisterWindow + controller.PortId * kPrivatePortStride +
+  UINT32 reg = ReadPhysical32(kPrivateRegisterWindowBase + controller.PortId * kPrivatePortStride +
                               kRootPortFunctionRegister);
   UINTN port = index - controller.FirstPortIndex;
   *device = controller.Device;
-  *function = (reg >> (kFunctionFieldBits * port)) & kFunctionMask;
+  *function = (reg >> (kRootPortFunctionFieldBits * port)) & kRootPortFunctionMask;
   return EFI_SUCCESS;
 }

@@ -1,6 +1,7 @@
 // The chipset generation and the location of PCH root ports.
 #pragma once
 
+#include "include/platform_layouts.h"
 #include "include/uefi_base.h"
 
 inline constexpr UINT8 kPchGenerationUnknown = 0xFF;
@@ -13,17 +14,17 @@ struct PchRootPortController {
   UINT8 FirstPortIndex;
 };
 
-inline constexpr UINTN kPortsPerRootPortController = 4;
-inline constexpr UINTN kPchRootPortControllers = 6;
-
-// PCH root port i belongs to row i / 4.
+// PCH root port i belongs to row i / 4; the rows take the port ids in turn.
 inline constexpr PchRootPortController PchRootPortControllerTable[kPchRootPortControllers] = {
-    {0x1C, 0x80, 0},  {0x1C, 0x81, 4},  {0x1D, 0x82, 8},
-    {0x1D, 0x83, 12}, {0x1B, 0x84, 16}, {0x1B, 0x85, 20},
+    {0x1C, kFirstRootPortControllerPortId + 0, 0},  {0x1C, kFirstRootPortControllerPortId + 1, 4},
+    {0x1D, kFirstRootPortControllerPortId + 2, 8},  {0x1D, kFirstRootPortControllerPortId + 3, 12},
+    {0x1B, kFirstRootPortControllerPortId + 4, 16}, {0x1B, kFirstRootPortControllerPortId + 5, 20},
 };
 
 // 3, 4 or 5, or kPchGenerationUnknown for an unrecognised chipset (which is
 // read again on the next call). A recognised generation is read once.
+// Exported for the tests only: the driver asks for the generation through
+// ResolvePchRootPort.
 UINT8 ReadPchGeneration();
 
 // Stores the PCI device and function of PCH root port index and returns

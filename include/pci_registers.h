@@ -70,10 +70,16 @@ inline constexpr UINT8 kHeaderMultiFunction = 0x80;     // Header Type bit 7
 inline constexpr UINT8 kHeaderLayoutEndpoint = 0x00;
 inline constexpr UINT8 kHeaderLayoutBridge = 0x01;
 inline constexpr UINT8 kHeaderLayoutCardBus = 0x02;
+// Class codes: base class, sub-class and programming interface.
 inline constexpr UINT16 kPciToPciClass = 0x0604;  // base class and sub-class together
 inline constexpr UINT16 kCardBusClass = 0x0607;
 inline constexpr UINT8 kBridgeBaseClass = 0x06;
 inline constexpr UINT8 kPciToPciSubClass = 0x04;
+inline constexpr UINT8 kMassStorageBaseClass = 0x01;
+inline constexpr UINT8 kNvmSubClass = 0x08;
+inline constexpr UINT8 kNvmExpressInterface = 0x02;
+inline constexpr UINT8 kSystemPeripheralBaseClass = 0x08;
+inline constexpr UINT8 kOtherSystemPeripheralSubClass = 0x80;
 
 // Command register: decoding of I/O and memory space, and bus mastering.
 inline constexpr UINT16 kCommandIoSpace = 1u << 0;
@@ -96,9 +102,13 @@ inline constexpr UINT32 kBarIoAddressMask = 0xFFFFFFFC;
 inline constexpr UINT16 kCapabilityId = 0x00;    // 8 bits
 inline constexpr UINT16 kCapabilityNext = 0x01;  // 8 bits
 inline constexpr UINT8 kCapabilityPointerMask = 0xFC;
-inline constexpr UINT8 kFirstCapabilityOffset = 0x40;  // below lies the standard header
+inline constexpr UINT16 kStandardHeaderBytes = 0x40;  // the type 0 and type 1 header
+inline constexpr UINT8 kFirstCapabilityOffset = kStandardHeaderBytes;  // past the header
 inline constexpr UINT8 kAbsentCapabilityId = 0xFF;
 inline constexpr UINT8 kCapabilityIdPciExpress = 0x10;
+// The capability area 0x40-0xFF holds at most 48 dword-aligned entries, so a
+// list that has not ended after that many loops.
+inline constexpr UINT32 kCapabilityListMaxEntries = 48;
 
 // The PCI Express capability.
 inline constexpr UINT16 kPciExpressCapabilities = 0x02;  // 16 bits
@@ -120,7 +130,8 @@ inline constexpr UINT16 kPciExpressCapabilityBytes = 0x3C;  // through Slot Stat
 // Link Capabilities: Port Number in bits 24-31.
 inline constexpr UINT32 kLinkPortNumberShift = 24;
 
-// Slot Capabilities: Hot-Plug Capable in bit 6.
+// Slot Capabilities: Hot-Plug Surprise in bit 5, Hot-Plug Capable in bit 6.
+inline constexpr UINT32 kSlotHotPlugSurprise = 1u << 5;
 inline constexpr UINT32 kSlotHotPlugCapable = 1u << 6;
 
 // The shape of one root bridge's configuration space.

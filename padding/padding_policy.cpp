@@ -1,15 +1,16 @@
 #include "padding/padding_policy.h"
 
-#include "handoff/config_block.h"
-#include "handoff/integrated_ports.h"
 #include "firmware/config_window.h"
 #include "firmware/physical_read.h"
 #include "firmware/services.h"
+#include "handoff/config_block.h"
+#include "handoff/integrated_ports.h"
 #include "include/byte_access.h"
 #include "include/efi_status.h"
+#include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "padding/port_controller.h"
-#include "padding/setup_fields.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ constexpr UINT8 kPchPortDeviceAbsent = 255;  // the device value of a port that 
 
 // The Link Capabilities register of a PCH root port, always read in root
 // bridge 0's configuration window: the port sits on bus 0 there.
-constexpr UINT16 kLinkCapabilitiesOffset = 0x4C;
-constexpr UINT32 kLinkCapabilitiesPortNumberShift = 24;  // bits 31:24
+constexpr UINT16 kPchLinkCapabilitiesOffset =
+    kPchRootPortPciExpressCapabilityOffset + pci::kLinkCapabilities;
 
 // The six values a policy may overwrite, as the caller handed them in.
 struct PolicyValues {
@@ -50,15 +51,15 @@ struct SetupVariable {
 // What a root port is for the policy: its kind, its index for the controller
 // search, and which setup amounts (if any) it takes.
 struct PortClass {
-  UINT8 kind;
+  RootPortKind kind;
   UINT8 portIndex;
   bool hasSetupElement;  // the element lies inside the setup arrays
   UINT8 setupElement;
 };
 
 UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
-  UINT64 address = ConfigWindowAddress(0, 0, device, function, kLinkCapabilitiesOffset);
-  return static_cast<UINT8>(ReadPhysical32(address) >> kLinkCapabilitiesPortNumberShift);
+  UINT64 address = ConfigWindowAddress(0, 0, device, function, kPchLinkCapabilitiesOffset);
+  return static_cast<UINT8>(ReadPhysical32(address) >> pci::kLinkPortNumberShift);
 }
 
 // The integrated padding block, or null; table receives the config-block
@@ -106,10 +107,10 @@ bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
          setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
 }
 
-// Step 5 of the policy: recognises the port by its device number. Returns
-// false for a device of no kind (device 7 without the integrated block
-// included). The root-bridge bit of key is not consulted.
-bool ClassifyPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
+// Recognises a root port on bus 0 by its device number, for the policy.
+// Returns false for a device of no kind (device 7 without the integrated
+// block included). The root-bridge bit of key is not consulted.
+bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
   UINT8 device = KeyDevice(key);
   UINT8 function = KeyFunction(key);
   if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
@@ -171,7 +172,7 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
 
   PortClass port = {};
-  if (!ClassifyPort(key, integratedBlock != nullptr, port)) {
+  if (!ClassifyPolicyRootPort(key, integratedBlock != nullptr, port)) {
     values.ioSizeKb = 0;
     return;
   }

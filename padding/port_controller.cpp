@@ -2,8 +2,9 @@
 
 #include "handoff/hob_list.h"
 #include "include/byte_access.h"
+#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
-#include "padding/setup_fields.h"
+#include "include/platform_layouts.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // and it hangs on the root port of this kind and number. An entry that lies
 // past the HOB's stated length never matches.
 bool HandOffEntryMatches(const UINT8* hob, UINT8 entry, const UINT8* setup, UINT8 portIndex,
-                         UINT8 kind) {
+                         RootPortKind kind) {
   UINTN offset = kHandOffEntriesOffset + entry * kHandOffEntryBytes;
   if (ReadUint16(hob, kHobLengthOffset) < offset + kHandOffEntryReadBytes) return false;
   const UINT8* fields = hob + offset;
@@ -22,7 +23,7 @@ bool HandOffEntryMatches(const UINT8* hob, UINT8 entry, const UINT8* setup, UINT
          portNumberIndex == portIndex;
 }
 
-UINT8 FindHandOffController(const UINT8* setup, UINT8 portIndex, UINT8 kind) {
+UINT8 FindHandOffController(const UINT8* setup, UINT8 portIndex, RootPortKind kind) {
   const UINT8* hob = FindGuidHob(kControllerHandOffHobGuid);
   if (hob == nullptr) return kNoPortController;
   for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
@@ -32,7 +33,7 @@ UINT8 FindHandOffController(const UINT8* setup, UINT8 portIndex, UINT8 kind) {
 }
 
 UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
-  for (UINT8 port = 0; port < kIntegratedPortCount; ++port) {
+  for (UINT8 port = 0; port < kIntegratedRootPortCount; ++port) {
     if (setup[kSetupIntegratedPortEnableOffset + port] == kSetupSwitchOn && port == portIndex) {
       return port;
     }
@@ -42,7 +43,7 @@ UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
 
 }  // namespace
 
-UINT8 FindPortController(const UINT8* setup, UINT8 portIndex, UINT8 kind) {
+UINT8 FindPortController(const UINT8* setup, UINT8 portIndex, RootPortKind kind) {
   switch (kind) {
     case PchPort:
     case SaPort:

@@ -5,11 +5,11 @@
 #include "firmware/services.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "padding/compare_text.h"
 #include "padding/padding_cache.h"
 #include "padding/padding_descriptor_list.h"
 #include "padding/padding_policy.h"
-#include "padding/setup_fields.h"
 #include "topology/padding_division.h"
 
 namespace {

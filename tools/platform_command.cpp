@@ -8,6 +8,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands.h"
 #include "tools/platform_file.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, 
     return 0;
   }
   if (!args.empty()) {
-    err << "hpcpad platform: takes no arguments, got '" << args[0] << "'\n";
+    err << "hpcpad platform: takes no arguments, got " << ShownArgument(args[0]) << "\n";
     return 2;
   }
   out << FormatPlatformText(DefaultPlatform());

@@ -10,6 +10,8 @@
 #include "include/byte_access.h"
 #include "include/efi_device_path.h"
 #include "include/efi_status.h"
+#include "include/hpc_types.h"
+#include "include/pci_registers.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/firmware_reserve.h"
@@ -39,15 +41,13 @@ constexpr uint32_t kPciHostBridgeHid = 0x0A0341D0;  // EISA id PNP0A03
 constexpr uint8_t kPciDpSubType = 0x01;
 constexpr uint8_t kPciDpLength = 6;
 constexpr uint8_t kEndDpLength = 4;
-constexpr size_t kRootHpcPathFunctionByte = 16;
-constexpr size_t kRootHpcPathDeviceByte = 17;
+// A listed controller's path is PciRoot(0x0)/Pci(device,function): the PCI
+// node's function and device bytes follow the ACPI node and its own header.
+constexpr size_t kRootHpcPathFunctionByte = kAcpiDpLength + kDevicePathHeaderBytes;
+constexpr size_t kRootHpcPathDeviceByte = kRootHpcPathFunctionByte + 1;
 
-constexpr uint32_t kPciAddressBusShift = 24;
-constexpr uint32_t kPciAddressDeviceShift = 16;
-constexpr uint32_t kPciAddressFunctionShift = 8;
-constexpr uint16_t kAbsentVendorId = 0xFFFF;
 constexpr uint8_t kUnnumberedBus = 0xFF;  // subordinate while the bus below is scanned
-constexpr int kLastBus = kBusCount - 1;
+constexpr int kLastBus = static_cast<int>(kBusesPerRootBridge) - 1;
 
 void AppendUint32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -71,7 +71,7 @@ std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   std::vector<uint8_t> bytes;
   const uint8_t* node = reinterpret_cast<const uint8_t*>(path);
   for (size_t i = 0; node != nullptr && i < kMaxPathNodes; ++i) {
-    uint16_t length = ReadUint16(node, 2);
+    uint16_t length = DevicePathNodeLength(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node));
     if (length < kDevicePathHeaderBytes) break;
     bytes.insert(bytes.end(), node, node + length);
     if (node[0] == END_DEVICE_PATH_TYPE && node[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
@@ -180,9 +180,10 @@ class Enumerator {
     }
   }
 
+  // The PCI address firmware passes: the layout of an HpcAddressKey without
+  // the root-bridge bit.
   static uint64_t PciAddress(uint8_t bus, uint8_t device, uint8_t function) {
-    return (uint64_t{bus} << kPciAddressBusShift) | (uint64_t{device} << kPciAddressDeviceShift) |
-           (uint64_t{function} << kPciAddressFunctionShift);
+    return MakeHpcAddressKey(0, bus, device, function);
   }
 
   // The offset of the function's PCI Express capability, or 0.
@@ -190,11 +191,11 @@ class Enumerator {
     const SimHardware& hw = Hardware();
     if ((hw.PeekConfig16(rb, bus, dev, fn, kStatus) & kStatusCapabilitiesList) == 0) return 0;
     uint16_t offset =
-        hw.PeekConfig8(rb, bus, dev, fn, kCapabilitiesPointer) & kCapabilitiesPointerMask;
-    for (int i = 0; i < kCapabilityWalkLimit && offset >= kFirstCapabilityOffset; ++i) {
-      if (hw.PeekConfig8(rb, bus, dev, fn, offset) == kCapabilityIdPciExpress) return offset;
-      offset =
-          hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityNext) & kCapabilitiesPointerMask;
+        hw.PeekConfig8(rb, bus, dev, fn, kCapabilitiesPointer) & kCapabilityPointerMask;
+    for (uint32_t i = 0; i < kCapabilityListMaxEntries && offset >= kFirstCapabilityOffset; ++i) {
+      if (hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityId) == kCapabilityIdPciExpress)
+        return offset;
+      offset = hw.PeekConfig8(rb, bus, dev, fn, offset + kCapabilityNext) & kCapabilityPointerMask;
     }
     return 0;
   }
@@ -258,14 +259,14 @@ class Enumerator {
     int highest = bus;
     SimHardware& hw = Hardware();
     ReportUnreachable(rb, bus, specs);
-    for (int d = 0; d < kDevicesPerBus; ++d) {
+    for (uint32_t d = 0; d < kDevicesPerBus; ++d) {
       uint8_t dev = static_cast<uint8_t>(d);
       // A device answers at function 0; only a multi-function one further.
       if (hw.PeekConfig16(rb, bus, dev, 0, kVendorId) == kAbsentVendorId) continue;
       bool multiFunction =
-          (hw.PeekConfig8(rb, bus, dev, 0, kHeaderType) & kHeaderTypeMultiFunction) != 0;
-      int functions = multiFunction ? kFunctionsPerDevice : 1;
-      for (int f = 0; f < functions; ++f) {
+          (hw.PeekConfig8(rb, bus, dev, 0, kHeaderType) & kHeaderMultiFunction) != 0;
+      uint32_t functions = multiFunction ? kFunctionsPerDevice : 1;
+      for (uint32_t f = 0; f < functions; ++f) {
         uint8_t fn = static_cast<uint8_t>(f);
         if (hw.PeekConfig16(rb, bus, dev, fn, kVendorId) == kAbsentVendorId) continue;
         const PciNodeSpec* described = FindSpec(specs, dev, fn);

@@ -2,6 +2,7 @@
 
 namespace {
 constexpr uint8_t kAllOnes = 0xFF;
+constexpr uint16_t kRegisterMask = kConfigFunctionBytes - 1;
 }  // namespace
 
 SimHardware& Hardware() {
@@ -12,14 +13,13 @@ SimHardware& Hardware() {
 uint32_t SimHardware::FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device,
                                  uint8_t function) {
   return (static_cast<uint32_t>(rootBridge & 1) << 16) | (static_cast<uint32_t>(bus) << 8) |
-         (static_cast<uint32_t>(device & 0x1F) << 3) | (function & 7);
+         (static_cast<uint32_t>(device & kConfigDeviceMask) << 3) |
+         (function & kConfigFunctionMask);
 }
 
 uint64_t SimHardware::ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,
                                     uint8_t function, uint16_t offset) {
-  return kConfigWindowBase + (rootBridge & 1) * kRootBridgeWindowStride +
-         (static_cast<uint64_t>(bus) << 20) + (static_cast<uint64_t>(device & 0x1F) << 15) +
-         (static_cast<uint64_t>(function & 7) << 12) + (offset & 0xFFF);
+  return ConfigWindowAddress(rootBridge, bus, device, function, offset);
 }
 
 SimHardware::ConfigSpace& SimHardware::AddFunction(uint8_t rootBridge, uint8_t bus, uint8_t device,
@@ -56,16 +56,16 @@ void SimHardware::SetWritableBits(uint8_t rootBridge, uint8_t bus, uint8_t devic
   AddFunction(rootBridge, bus, device, function);
   std::map<uint16_t, uint8_t>& bits = writableBits_[FunctionId(rootBridge, bus, device, function)];
   for (uint8_t i = 0; i < width / 8; ++i) {
-    bits[static_cast<uint16_t>((offset + i) & 0xFFF)] = static_cast<uint8_t>(writable >> (8 * i));
+    bits[static_cast<uint16_t>((offset + i) & kRegisterMask)] = static_cast<uint8_t>(writable >> (8 * i));
   }
 }
 
 void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                                uint16_t offset, uint8_t value) {
-  uint8_t& byte = AddFunction(rootBridge, bus, device, function)[offset & 0xFFF];
+  uint8_t& byte = AddFunction(rootBridge, bus, device, function)[offset & kRegisterMask];
   auto masked = writableBits_.find(FunctionId(rootBridge, bus, device, function));
   if (masked != writableBits_.end()) {
-    auto bits = masked->second.find(static_cast<uint16_t>(offset & 0xFFF));
+    auto bits = masked->second.find(static_cast<uint16_t>(offset & kRegisterMask));
     if (bits != masked->second.end()) {
       value = static_cast<uint8_t>((byte & ~bits->second) | (value & bits->second));
     }
@@ -94,7 +94,7 @@ void SimHardware::WriteConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device,
 uint8_t SimHardware::PeekConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                                  uint16_t offset) const {
   const ConfigSpace* space = Find(rootBridge, bus, device, function);
-  return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+  return space == nullptr ? kAllOnes : (*space)[offset & kRegisterMask];
 }
 
 uint16_t SimHardware::PeekConfig16(uint8_t rootBridge, uint8_t bus, uint8_t device,
@@ -113,17 +113,15 @@ uint32_t SimHardware::PeekConfig32(uint8_t rootBridge, uint8_t bus, uint8_t devi
 }
 
 void SimHardware::SetPrivateRegister32(uint8_t portId, uint16_t offset, uint32_t value) {
-  uint64_t address = kPrivateWindowBase + portId * kPrivatePortStride + offset;
+  uint64_t address = kPrivateRegisterWindowBase + portId * kPrivatePortStride + offset;
   for (int i = 0; i < 4; ++i) privateBytes_[address + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 uint8_t SimHardware::PeekByte(uint64_t address) const {
-  if (address >= kConfigWindowBase && address < kConfigWindowEnd) {
-    uint64_t offset = address - kConfigWindowBase;
-    const ConfigSpace* space =
-        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
-             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
-    return space == nullptr ? kAllOnes : (*space)[offset & 0xFFF];
+  if (InConfigWindows(address)) {
+    const ConfigWindowRegister reg = DecodeConfigWindowAddress(address);
+    const ConfigSpace* space = Find(reg.RootBridge, reg.Bus, reg.Device, reg.Function);
+    return space == nullptr ? kAllOnes : (*space)[reg.Offset];
   }
   auto it = privateBytes_.find(address);
   return it == privateBytes_.end() ? kAllOnes : it->second;
@@ -134,16 +132,14 @@ uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
   if (logging_) accessLog_.push_back(PhysicalAccess{address, width});
   uint64_t value = 0;
   uint64_t last = address + width / 8 - 1;
-  bool oneFunction =
-      address >= kConfigWindowBase && last < kConfigWindowEnd && (address >> 12) == (last >> 12);
+  bool oneFunction = InConfigWindows(address) && InConfigWindows(last) &&
+                     address / kConfigFunctionBytes == last / kConfigFunctionBytes;
   if (oneFunction) {
     // The common case: one lookup of the function, then its bytes.
-    uint64_t offset = address - kConfigWindowBase;
-    const ConfigSpace* space =
-        Find(static_cast<uint8_t>(offset >> 28), static_cast<uint8_t>(offset >> 20),
-             static_cast<uint8_t>((offset >> 15) & 0x1F), static_cast<uint8_t>((offset >> 12) & 7));
+    const ConfigWindowRegister reg = DecodeConfigWindowAddress(address);
+    const ConfigSpace* space = Find(reg.RootBridge, reg.Bus, reg.Device, reg.Function);
     for (uint8_t i = 0; i < width / 8; ++i) {
-      uint8_t byte = space == nullptr ? kAllOnes : (*space)[(offset + i) & 0xFFF];
+      uint8_t byte = space == nullptr ? kAllOnes : (*space)[reg.Offset + i];
       value |= static_cast<uint64_t>(byte) << (8 * i);
     }
     return value;

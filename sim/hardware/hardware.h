@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "firmware/config_window.h"
+#include "include/platform_layouts.h"
+
 struct PhysicalAccess {
   uint64_t address;
   uint8_t width;  // bits: 8, 16 or 32
@@ -18,20 +21,21 @@ struct PhysicalAccess {
 
 class SimHardware {
  public:
-  static constexpr uint64_t kConfigWindowBase = 0xC0000000ULL;
-  static constexpr uint64_t kRootBridgeWindowStride = 0x10000000ULL;
-  static constexpr uint64_t kConfigWindowEnd = kConfigWindowBase + 2 * kRootBridgeWindowStride;
-  static constexpr uint64_t kPrivateWindowBase = 0xFD000000ULL;
-  static constexpr uint64_t kPrivatePortStride = 0x10000ULL;
-  static constexpr uint64_t kPrivateWindowEnd = kPrivateWindowBase + 256 * kPrivatePortStride;
-  static constexpr std::size_t kFunctionBytes = 4096;
+  // The two windows the hardware serves, by the driver's own names of them.
+  static constexpr uint64_t kConfigWindowBase = ::kConfigWindowBase;
+  static constexpr uint64_t kConfigWindowEnd = ::kConfigWindowEnd;
+  static constexpr uint64_t kPrivateWindowBase = kPrivateRegisterWindowBase;
+  static constexpr uint64_t kPrivatePortStride = ::kPrivatePortStride;
+  static constexpr uint64_t kPrivateWindowEnd =
+      kPrivateWindowBase + kPrivatePortIds * kPrivatePortStride;
+  static constexpr std::size_t kFunctionBytes = kConfigFunctionBytes;
 
   using ConfigSpace = std::array<uint8_t, kFunctionBytes>;
 
   // Identifies one function: root bridge in bit 16, bus in 8-15, device in
   // 3-7, function in 0-2.
   static uint32_t FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
-  // The physical address of a configuration register.
+  // The physical address of a configuration register (ConfigWindowAddress).
   static uint64_t ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                                 uint16_t offset);
 

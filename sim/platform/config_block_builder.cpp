@@ -4,26 +4,21 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "include/platform_layouts.h"
+#include "sim/platform/byte_writer.h"
+
 namespace {
 
-constexpr size_t kTableLengthOffset = 2;
-constexpr size_t kBlockCountOffset = 30;
-constexpr size_t kBlockLengthOffset = 2;
-constexpr size_t kBlockGuidOffset = 8;
-
-void Put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+constexpr size_t kLargestLength = 0xFFFF;  // TableLength and BlockLength are 16 bits
 
 }  // namespace
 
 size_t ConfigBlockTableBuilder::AddBlock(const EFI_GUID& guid, size_t size) {
-  if (size < kBlockHeaderBytes || size > 0xFFFF) {
+  if (size < kConfigBlockHeaderBytes || size > kLargestLength) {
     throw std::length_error("a config block holds 24 to 65535 bytes");
   }
   Block block{std::vector<uint8_t>(size, 0), std::nullopt};
-  std::memcpy(block.bytes.data() + kBlockGuidOffset, &guid, sizeof(EFI_GUID));
+  std::memcpy(block.bytes.data() + kConfigBlockGuidOffset, &guid, sizeof(EFI_GUID));
   blocks_.push_back(std::move(block));
   return blocks_.size() - 1;
 }
@@ -40,17 +35,19 @@ void ConfigBlockTableBuilder::OverrideBlockLength(size_t block, uint16_t length)
 }
 
 std::vector<uint8_t> ConfigBlockTableBuilder::Build() const {
-  std::vector<uint8_t> table(kTableHeaderBytes, 0);
+  std::vector<uint8_t> table(kConfigBlockTableHeaderBytes, 0);
   for (const Block& block : blocks_) {
     size_t start = table.size();
     table.insert(table.end(), block.bytes.begin(), block.bytes.end());
-    Put16(table, start + kBlockLengthOffset,
+    Put16(table, start + kConfigBlockLengthOffset,
           block.lengthOverride.value_or(static_cast<uint16_t>(block.bytes.size())));
   }
-  if (table.size() > 0xFFFF && !tableLength_) {
+  if (table.size() > kLargestLength && !tableLength_) {
     throw std::length_error("a config-block table holds at most 65535 bytes");
   }
-  Put16(table, kTableLengthOffset, tableLength_.value_or(static_cast<uint16_t>(table.size())));
-  Put16(table, kBlockCountOffset, blockCount_.value_or(static_cast<uint16_t>(blocks_.size())));
+  Put16(table, kConfigBlockTableLengthOffset,
+        tableLength_.value_or(static_cast<uint16_t>(table.size())));
+  Put16(table, kConfigBlockCountOffset,
+        blockCount_.value_or(static_cast<uint16_t>(blocks_.size())));
   return table;
 }

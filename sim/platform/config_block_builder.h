@@ -11,9 +11,6 @@
 
 class ConfigBlockTableBuilder {
  public:
-  static constexpr size_t kTableHeaderBytes = 36;
-  static constexpr size_t kBlockHeaderBytes = 24;
-
   // Adds a block of size bytes, header included (at least the 24-byte
   // header), named guid, every other byte 0. Returns its number.
   size_t AddBlock(const EFI_GUID& guid, size_t size);

@@ -7,8 +7,6 @@ namespace {
 
 using namespace pci;
 
-constexpr size_t kType1HeaderBytes = 0x40;
-
 uint64_t WindowBytes(uint64_t base, uint64_t limit, uint64_t granule) {
   return base > limit ? 0 : limit - base + granule;
 }
@@ -42,7 +40,7 @@ uint64_t MemoryWindowBytes(const uint8_t* config, UINT16 baseOffset, UINT16 limi
 }  // namespace
 
 bool ReadFirmwareReserve(const std::vector<uint8_t>& config, FirmwareReserve* reserve) {
-  if (config.size() < kType1HeaderBytes) return false;
+  if (config.size() < kStandardHeaderBytes) return false;
   const uint8_t* bytes = config.data();
   bool bridge = bytes[kBaseClass] == kBridgeBaseClass && bytes[kSubClass] == kPciToPciSubClass &&
                 (bytes[kHeaderType] & kHeaderLayoutMask) == kHeaderLayoutBridge;

@@ -9,11 +9,6 @@
 
 class HobListBuilder {
  public:
-  static constexpr uint16_t kGuidExtensionType = 0x0004;
-  static constexpr uint16_t kEndOfListType = 0xFFFF;
-  static constexpr size_t kGenericHeaderBytes = 8;
-  static constexpr size_t kGuidHeaderBytes = 24;  // generic header + name
-
   // Appends a GUID-extension HOB: type, HobLength and name, then data, with
   // zeros after the data up to a multiple of 8 bytes as producers lay HOBs
   // out (HobLength counts them). Throws std::length_error past 65535 bytes.

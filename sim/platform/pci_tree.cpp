@@ -10,9 +10,6 @@ namespace {
 
 using namespace pci;
 
-// The PCI Express capability sits at the first offset past the header.
-constexpr uint16_t kPciExpressCapabilityOffset = kFirstCapabilityOffset;
-
 uint8_t PortType(PciKind kind) {
   switch (kind) {
     case PciKind::RootPort:
@@ -31,24 +28,22 @@ bool HasSlot(PciKind kind) {
   return kind == PciKind::RootPort || kind == PciKind::SwitchDownstream;
 }
 
-void LayPciExpressCapability(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
-  SimHardware& hw = Hardware();
-  const uint16_t cap = kPciExpressCapabilityOffset;
-  hw.WriteConfig8(rootBridge, bus, node.device, node.function, kStatus,
-                  static_cast<uint8_t>(kStatusCapabilitiesList));
-  hw.WriteConfig8(rootBridge, bus, node.device, node.function, kCapabilitiesPointer,
-                  static_cast<uint8_t>(cap));
-  hw.WriteConfig8(rootBridge, bus, node.device, node.function, cap, kCapabilityIdPciExpress);
-  hw.WriteConfig8(rootBridge, bus, node.device, node.function, cap + kCapabilityNext, 0);
-  uint16_t capabilities =
-      static_cast<uint16_t>(kCapabilityVersion2 | (PortType(node.kind) << kPortTypeShift) |
-                            (HasSlot(node.kind) ? kSlotImplemented : 0));
-  hw.WriteConfig16(rootBridge, bus, node.device, node.function, cap + kPciExpressCapabilities,
-                   capabilities);
-  hw.WriteConfig32(rootBridge, bus, node.device, node.function, cap + kLinkCapabilities,
-                   static_cast<uint32_t>(node.portNumber) << kLinkPortNumberShift);
-  hw.WriteConfig32(rootBridge, bus, node.device, node.function, cap + kSlotCapabilities,
-                   node.hotPlugCapable && HasSlot(node.kind) ? kSlotHotPlugCapable : 0);
+// Bridges are PCI-to-PCI bridges; endpoints are laid as NVM Express
+// controllers. A conventional bridge has no capability list at all.
+PciFunctionRegisters RegistersOf(const PciNodeSpec& node, bool multiFunction) {
+  PciFunctionRegisters registers;
+  registers.vendorId = node.vendorId;
+  registers.deviceId = node.deviceId;
+  registers.baseClass = kMassStorageBaseClass;
+  registers.subClass = kNvmSubClass;
+  registers.programmingInterface = kNvmExpressInterface;
+  registers.multiFunction = multiFunction;
+  registers.pciExpress = node.kind != PciKind::ConventionalBridge;
+  registers.portType = PortType(node.kind);
+  registers.slotImplemented = HasSlot(node.kind);
+  registers.portNumber = node.portNumber;
+  registers.slotCapabilities = node.hotPlugCapable && HasSlot(node.kind) ? kSlotHotPlugCapable : 0;
+  return IsBridgeKind(node.kind) ? PciToPciBridge(registers) : registers;
 }
 
 // A function dumped from a real machine is laid byte for byte, its
@@ -61,32 +56,6 @@ void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node)
     hw.WriteConfig8(rootBridge, bus, node.device, node.function, static_cast<uint16_t>(offset),
                     node.config[offset]);
   }
-}
-
-void LayFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node, bool multiFunction) {
-  if (!node.config.empty()) {
-    LayDumpedFunction(rootBridge, bus, node);
-    LayDumpedBarsAndWindows(rootBridge, bus, node);
-    return;
-  }
-  SimHardware& hw = Hardware();
-  uint8_t device = node.device, function = node.function;
-  hw.RemoveFunction(rootBridge, bus, device, function);  // a fresh, all-zero header
-  hw.WriteConfig16(rootBridge, bus, device, function, kVendorId, node.vendorId);
-  hw.WriteConfig16(rootBridge, bus, device, function, kDeviceId, node.deviceId);
-  bool bridge = IsBridgeKind(node.kind);
-  hw.WriteConfig8(rootBridge, bus, device, function, kBaseClass,
-                  bridge ? kBridgeBaseClass : kEndpointBaseClass);
-  hw.WriteConfig8(rootBridge, bus, device, function, kSubClass,
-                  bridge ? kPciToPciSubClass : kEndpointSubClass);
-  hw.WriteConfig8(rootBridge, bus, device, function, kClassCode,
-                  bridge ? 0 : kEndpointProgrammingInterface);
-  uint8_t headerType = bridge ? kHeaderTypeBridge : kHeaderTypeEndpoint;
-  if (multiFunction) headerType |= kHeaderTypeMultiFunction;
-  hw.WriteConfig8(rootBridge, bus, device, function, kHeaderType, headerType);
-  // A conventional bridge has no capability list at all.
-  if (node.kind != PciKind::ConventionalBridge) LayPciExpressCapability(rootBridge, bus, node);
-  LayBarsAndWindows(rootBridge, bus, node);
 }
 
 }  // namespace
@@ -104,7 +73,14 @@ void LayPciBus(uint8_t rootBridge, uint8_t bus, const std::vector<PciNodeSpec>& 
   for (const PciNodeSpec& node : nodes) {
     // A number outside the bus's devices or functions names no function.
     if (node.device >= kDevicesPerBus || node.function >= kFunctionsPerDevice) continue;
-    LayFunction(rootBridge, bus, node, multiFunction.count(node.device) != 0);
+    if (!node.config.empty()) {
+      LayDumpedFunction(rootBridge, bus, node);
+      LayDumpedBarsAndWindows(rootBridge, bus, node);
+      continue;
+    }
+    LayPciFunction(rootBridge, bus, node.device, node.function,
+                   RegistersOf(node, multiFunction.count(node.device) != 0));
+    LayBarsAndWindows(rootBridge, bus, node);
   }
 }
 

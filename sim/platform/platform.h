@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "include/uefi_base.h"
 
 // Bytes laid over a variable or block after its named fields, for cases the
@@ -29,66 +31,68 @@ struct PaddingRecordSpec {
 };
 
 struct ChipsetSpec {
-  uint16_t deviceId = 0x7A80;  // bus 0, device 31, function 0 of root bridge 0
-  bool present = true;         // false: no function at 0/31/0 (reads all ones)
-  // The 32-bit register at offset 0 of port ids 0x80 to 0x85: four 4-bit
-  // fields, the PCI function of each port of that root-port controller.
-  std::array<uint32_t, 6> rootPortFunctionRegister = {0x3210, 0x3210, 0x3210,
-                                                      0x3210, 0x3210, 0x3210};
+  uint16_t deviceId = 0x7A80;  // of the chipset function (kChipsetDevice)
+  bool present = true;         // false: no chipset function (it reads all ones)
+  // kRootPortFunctionRegister of each PCH root-port controller, from the
+  // first port id on: four 4-bit fields, the PCI function of each of its ports.
+  std::array<uint32_t, kPchRootPortControllers> rootPortFunctionRegister = {0x3210, 0x3210, 0x3210,
+                                                                            0x3210, 0x3210, 0x3210};
 };
 
+// Each setup variable by its named fields (include/platform_layouts.h), in
+// a store of size bytes.
 struct PchSetupSpec {
   bool present = false;
-  uint32_t size = 2060;                       // stored length in bytes
-  std::array<uint8_t, 24> rootPortHotPlug{};  // byte 591 + i
-  std::array<uint8_t, 28> portBusCount{};     // byte 1311, by Port Number - 1
-  std::array<uint16_t, 28> portMemSizeMb{};   // byte 1339
-  std::array<uint8_t, 28> portIoSizeKb{};     // byte 1395
+  uint32_t size = kPchSetupBytes;                                        // stored length in bytes
+  std::array<uint8_t, kPchSetupRootPortHotPlugCount> rootPortHotPlug{};  // by root-port index
+  std::array<uint8_t, kPchSetupPortCount> portBusCount{};                // by Port Number - 1
+  std::array<uint16_t, kPchSetupPortCount> portMemSizeMb{};
+  std::array<uint8_t, kPchSetupPortCount> portIoSizeKb{};
   std::vector<RawBytesSpec> raw;
 };
 
 struct SaSetupSpec {
   bool present = false;
-  uint32_t size = 1400;
-  std::array<uint8_t, 4> portBusCount{};    // byte 101, by function
-  std::array<uint16_t, 4> portMemSizeMb{};  // byte 105
-  std::array<uint8_t, 4> portIoSizeKb{};    // byte 113
-  uint8_t pmem64BitEnable = 0;              // byte 126
+  uint32_t size = kSaSetupBytes;
+  std::array<uint8_t, kSaSetupPortCount> portBusCount{};  // by function
+  std::array<uint16_t, kSaSetupPortCount> portMemSizeMb{};
+  std::array<uint8_t, kSaSetupPortCount> portIoSizeKb{};
+  uint8_t pmem64BitEnable = 0;
   std::vector<RawBytesSpec> raw;
 };
 
 struct SetupSpec {
   bool present = false;
-  uint32_t size = 3207;
-  uint8_t controllerOverrideEnable = 0;           // byte 1947
-  uint8_t integratedOverrideEnable = 0;           // byte 1948
-  std::array<uint8_t, 2> controllerEnable{};      // byte 1960
-  std::array<uint8_t, 4> integratedPortEnable{};  // byte 1998
-  uint8_t paddingOverrideMaster = 0;              // byte 2473
+  uint32_t size = kSetupBytes;
+  uint8_t controllerOverrideEnable = 0;
+  uint8_t integratedOverrideEnable = 0;
+  std::array<uint8_t, kHandOffEntryCount> controllerEnable{};
+  std::array<uint8_t, kIntegratedRootPortCount> integratedPortEnable{};
+  uint8_t paddingOverrideMaster = 0;
   std::vector<RawBytesSpec> raw;
 };
 
 struct IntegratedPortConfigHobSpec {
   bool present = false;
-  bool valid = false;                 // bit 0 of HOB byte 24
-  std::array<uint8_t, 4> function{};  // FunctionWord, bits 3j to 3j+2
-  std::array<uint8_t, 4> enable{};    // HOB byte 48 + j
+  bool valid = false;                                        // kIntegratedConfigValidBit
+  std::array<uint8_t, kIntegratedRootPortCount> function{};  // FunctionWord, 3 bits each
+  std::array<uint8_t, kIntegratedRootPortCount> enable{};
 };
 
 struct IntegratedPortHotPlugHobSpec {
   bool present = false;
-  std::array<uint8_t, 4> hotPlug{};  // HOB byte 24 + 4j
+  std::array<uint8_t, kIntegratedRootPortCount> hotPlug{};  // each entry's first byte
 };
 
 struct HandOffControllerSpec {
   uint8_t present = 0;
-  uint8_t portKind = 0;        // 1 PCH, 2 SA
+  uint8_t portKind = 0;        // RootPortKind: PchPort or SaPort
   uint8_t rootPortNumber = 0;  // counted from 1
 };
 
 struct ControllerHandOffHobSpec {
   bool present = false;
-  std::array<HandOffControllerSpec, 2> controllers{};
+  std::array<HandOffControllerSpec, kHandOffEntryCount> controllers{};
 };
 
 // A GUID-extension HOB given as raw data, placed before the named HOBs.
@@ -100,18 +104,18 @@ struct GuidHobSpec {
 struct SaPortPolicySpec {
   bool protocolPresent = false;
   bool blockPresent = true;
-  std::array<uint8_t, 4> hotPlug{};  // block bytes 32 to 35
+  std::array<uint8_t, kSaHotPlugSwitchCount> hotPlug{};  // SaPortHotPlugBlock's switches
 };
 
 struct ControllerPaddingSpec {
   bool present = false;
-  std::array<PaddingRecordSpec, 2> records{};  // interface bytes 16 and 24
+  std::array<PaddingRecordSpec, kControllerPaddingRecordCount> records{};
 };
 
 struct IntegratedPaddingSpec {
   bool protocolPresent = false;
   bool blockPresent = true;
-  std::array<PaddingRecordSpec, 4> records{};  // block bytes 36, 44, 52, 60
+  std::array<PaddingRecordSpec, kIntegratedPaddingRecordCount> records{};
 };
 
 enum class PciKind {
@@ -147,8 +151,8 @@ struct PciNodeSpec {
   PciKind kind = PciKind::Endpoint;
   uint8_t device = 0;
   uint8_t function = 0;
-  bool hotPlugCapable = false;  // Slot Capabilities bit 6
-  uint8_t portNumber = 0;       // Link Capabilities bits 31:24
+  bool hotPlugCapable = false;  // Slot Capabilities' Hot-Plug Capable bit
+  uint8_t portNumber = 0;       // Link Capabilities' Port Number
   uint16_t vendorId = 0x8086;
   uint16_t deviceId = 0x0001;
   std::string name;  // label for reports; may be empty

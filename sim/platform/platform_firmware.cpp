@@ -3,118 +3,81 @@
 #include <algorithm>
 #include <cstring>
 
+#include "include/pci_registers.h"
+#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
-#include "sim/platform/config_block_builder.h"
+#include "include/platform_layouts.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/bar_layout.h"
+#include "sim/platform/byte_writer.h"
+#include "sim/platform/config_block_builder.h"
 #include "sim/platform/hob_builder.h"
 #include "sim/platform/setup_variables.h"
 
 namespace {
 
-// Data offsets below count from the first byte after the 24-byte GUID-HOB
-// header.
-
-// IntegratedPortConfigHob: the valid bit, the function word (3 bits per
-// port) and one enable byte per port.
-constexpr size_t kConfigHobValid = 0;
-constexpr uint8_t kConfigHobValidBit = 0x01;
-constexpr size_t kConfigHobFunctionWord = 20;
-constexpr unsigned kConfigHobFunctionBits = 3;
-constexpr size_t kConfigHobEnable = 24;
-constexpr size_t kConfigHobDataBytes = 28;
-
-// IntegratedPortHotPlugHob: four 4-byte entries, the switch in the first byte.
-constexpr size_t kHotPlugHobEntryBytes = 4;
-constexpr size_t kHotPlugHobDataBytes = 16;
-
-// ControllerHandOffHob: two 32-byte controller entries after 8 unread bytes.
-constexpr size_t kHandOffFirstEntry = 8;
-constexpr size_t kHandOffEntryBytes = 32;
-constexpr size_t kHandOffPresent = 0;
-constexpr size_t kHandOffPortKind = 1;
-constexpr size_t kHandOffRootPortNumber = 2;
-constexpr size_t kHandOffDataBytes = kHandOffFirstEntry + 2 * kHandOffEntryBytes;
-
-// The 8-byte padding record of both override sources.
-constexpr size_t kPaddingRecordBytes = 8;
-constexpr size_t kRecordBusCount = 0;
-constexpr size_t kRecordMemAlignBits = 1;
-constexpr size_t kRecordMemSizeMb = 2;
-constexpr size_t kRecordPmemSizeMb = 4;
-constexpr size_t kRecordPmemAlignBits = 6;
-
-// SaPortHotPlugBlock: the four switches at block bytes 32 to 35.
-constexpr size_t kSaHotPlugSwitches = 32;
-constexpr size_t kSaHotPlugBlockBytes = 36;
-
-// ControllerPaddingProtocol's interface: records at bytes 16 and 24.
-constexpr size_t kControllerPaddingRecords = 16;
-constexpr size_t kControllerPaddingBytes = 32;
-
-// IntegratedPaddingBlock: records at block bytes 36, 44, 52 and 60.
-constexpr size_t kIntegratedPaddingRecords = 36;
-constexpr size_t kIntegratedPaddingBlockBytes = 68;
-
-// The chipset function and its private register window.
-constexpr uint8_t kChipsetDevice = 31;
-constexpr uint16_t kVendorIdOffset = 0;
-constexpr uint16_t kDeviceIdOffset = 2;
 constexpr uint16_t kIntelVendorId = 0x8086;
-constexpr uint8_t kFirstRootPortControllerPortId = 0x80;
-constexpr uint16_t kRootPortFunctionRegister = 0;
 
-void Put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+// The data of a GUID-extension HOB whose fields are named from the HOB's
+// first header byte: offset hobOffset lies at data byte hobOffset - 24.
+class GuidHobData {
+ public:
+  explicit GuidHobData(size_t hobBytes) : data_(hobBytes - kGuidHobDataOffset, 0) {}
+  void SetByte(size_t hobOffset, uint8_t value) {
+    Put8(data_, hobOffset - kGuidHobDataOffset, value);
+  }
+  void SetDword(size_t hobOffset, uint32_t value) {
+    Put32(data_, hobOffset - kGuidHobDataOffset, value);
+  }
+  const std::vector<uint8_t>& Bytes() const { return data_; }
 
-void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-  Put16(bytes, offset, static_cast<uint16_t>(value));
-  Put16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
-}
+ private:
+  std::vector<uint8_t> data_;
+};
 
 std::vector<uint8_t> PaddingRecord(const PaddingRecordSpec& record) {
   std::vector<uint8_t> bytes(kPaddingRecordBytes, 0);
-  bytes[kRecordBusCount] = record.busCount;
-  bytes[kRecordMemAlignBits] = record.memAlignBits;
-  Put16(bytes, kRecordMemSizeMb, record.memSizeMb);
-  Put16(bytes, kRecordPmemSizeMb, record.pmemSizeMb);
-  bytes[kRecordPmemAlignBits] = record.pmemAlignBits;
+  Put8(bytes, kPaddingRecordBusCountOffset, record.busCount);
+  Put8(bytes, kPaddingRecordMemAlignBitsOffset, record.memAlignBits);
+  Put16(bytes, kPaddingRecordMemSizeMbOffset, record.memSizeMb);
+  Put16(bytes, kPaddingRecordPmemSizeMbOffset, record.pmemSizeMb);
+  Put8(bytes, kPaddingRecordPmemAlignBitsOffset, record.pmemAlignBits);
   return bytes;
 }
 
 std::vector<uint8_t> IntegratedPortConfigData(const IntegratedPortConfigHobSpec& described) {
-  std::vector<uint8_t> data(kConfigHobDataBytes, 0);
-  data[kConfigHobValid] = described.valid ? kConfigHobValidBit : 0;
+  GuidHobData data(kIntegratedConfigHobBytes);
+  data.SetByte(kIntegratedConfigValidOffset,
+               static_cast<uint8_t>(described.valid ? kIntegratedConfigValidBit : 0));
   uint32_t functionWord = 0;
   for (size_t port = 0; port < described.function.size(); ++port) {
-    functionWord |= static_cast<uint32_t>(described.function[port] & 7)
-                    << (kConfigHobFunctionBits * port);
-    data[kConfigHobEnable + port] = described.enable[port];
+    functionWord |= static_cast<uint32_t>(described.function[port] & kIntegratedConfigFunctionMask)
+                    << (kIntegratedConfigFunctionBits * port);
+    data.SetByte(kIntegratedConfigEnableOffset + port, described.enable[port]);
   }
-  Put32(data, kConfigHobFunctionWord, functionWord);
-  return data;
+  data.SetDword(kIntegratedConfigFunctionWordOffset, functionWord);
+  return data.Bytes();
 }
 
 std::vector<uint8_t> IntegratedPortHotPlugData(const IntegratedPortHotPlugHobSpec& described) {
-  std::vector<uint8_t> data(kHotPlugHobDataBytes, 0);
+  GuidHobData data(kIntegratedHotPlugHobBytes);
   for (size_t port = 0; port < described.hotPlug.size(); ++port) {
-    data[port * kHotPlugHobEntryBytes] = described.hotPlug[port];
+    data.SetByte(kIntegratedHotPlugEntryOffset + port * kIntegratedHotPlugEntryBytes,
+                 described.hotPlug[port]);
   }
-  return data;
+  return data.Bytes();
 }
 
 std::vector<uint8_t> ControllerHandOffData(const ControllerHandOffHobSpec& described) {
-  std::vector<uint8_t> data(kHandOffDataBytes, 0);
+  GuidHobData data(kHandOffHobBytes);
   for (size_t i = 0; i < described.controllers.size(); ++i) {
-    size_t entry = kHandOffFirstEntry + i * kHandOffEntryBytes;
-    data[entry + kHandOffPresent] = described.controllers[i].present;
-    data[entry + kHandOffPortKind] = described.controllers[i].portKind;
-    data[entry + kHandOffRootPortNumber] = described.controllers[i].rootPortNumber;
+    const size_t entry = kHandOffEntriesOffset + i * kHandOffEntryBytes;
+    data.SetByte(entry + kHandOffPresentOffset, described.controllers[i].present);
+    data.SetByte(entry + kHandOffPortKindOffset, described.controllers[i].portKind);
+    data.SetByte(entry + kHandOffRootPortNumberOffset, described.controllers[i].rootPortNumber);
   }
-  return data;
+  return data.Bytes();
 }
 
 void ApplyHobList(const PlatformSpec& platform) {
@@ -145,7 +108,7 @@ void ApplySaPortPolicy(const SaPortPolicySpec& described) {
   ConfigBlockTableBuilder table;
   if (described.blockPresent) {
     size_t block = table.AddBlock(kSaPortHotPlugBlockGuid, kSaHotPlugBlockBytes);
-    table.SetBlockBytes(block, kSaHotPlugSwitches,
+    table.SetBlockBytes(block, kSaHotPlugSwitchOffset,
                         std::vector<uint8_t>(described.hotPlug.begin(), described.hotPlug.end()));
   }
   AddProducedProtocol(kSaPortPolicyProtocolGuid, table.Build());
@@ -153,12 +116,12 @@ void ApplySaPortPolicy(const SaPortPolicySpec& described) {
 
 void ApplyControllerPadding(const ControllerPaddingSpec& described) {
   if (!described.present) return;
-  std::vector<uint8_t> interface(kControllerPaddingBytes, 0);
+  std::vector<uint8_t> interface(kControllerPaddingInterfaceBytes, 0);
   for (size_t i = 0; i < described.records.size(); ++i) {
     std::vector<uint8_t> record = PaddingRecord(described.records[i]);
     std::copy(record.begin(), record.end(),
-              interface.begin() +
-                  static_cast<std::ptrdiff_t>(kControllerPaddingRecords + i * kPaddingRecordBytes));
+              interface.begin() + static_cast<std::ptrdiff_t>(kControllerPaddingRecordsOffset +
+                                                              i * kPaddingRecordBytes));
   }
   AddProducedProtocol(kControllerPaddingProtocolGuid, interface);
 }
@@ -169,22 +132,27 @@ void ApplyIntegratedPadding(const IntegratedPaddingSpec& described) {
   if (described.blockPresent) {
     size_t block = table.AddBlock(kIntegratedPaddingBlockGuid, kIntegratedPaddingBlockBytes);
     for (size_t i = 0; i < described.records.size(); ++i) {
-      table.SetBlockBytes(block, kIntegratedPaddingRecords + i * kPaddingRecordBytes,
+      table.SetBlockBytes(block, kIntegratedPaddingRecordsOffset + i * kPaddingRecordBytes,
                           PaddingRecord(described.records[i]));
     }
   }
   AddProducedProtocol(kIntegratedPortPolicyProtocolGuid, table.Build());
 }
 
-void ApplyChipset(const ChipsetSpec& chipset) {
+}  // namespace
+
+void LayChipset(const ChipsetSpec& chipset) {
   SimHardware& hardware = Hardware();
   if (chipset.present) {
-    hardware.WriteConfig16(0, 0, kChipsetDevice, 0, kVendorIdOffset, kIntelVendorId);
-    hardware.WriteConfig16(0, 0, kChipsetDevice, 0, kDeviceIdOffset, chipset.deviceId);
+    hardware.WriteConfig16(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kVendorId,
+                           kIntelVendorId);
+    hardware.WriteConfig16(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId,
+                           chipset.deviceId);
     // Its BARs are not modelled: they read as unimplemented.
     PciNodeSpec function;
     function.device = kChipsetDevice;
-    LayBarsAndWindows(0, 0, function);
+    function.function = kChipsetFunction;
+    LayBarsAndWindows(0, kChipsetBus, function);
   }
   for (size_t i = 0; i < chipset.rootPortFunctionRegister.size(); ++i) {
     hardware.SetPrivateRegister32(static_cast<uint8_t>(kFirstRootPortControllerPortId + i),
@@ -192,13 +160,11 @@ void ApplyChipset(const ChipsetSpec& chipset) {
   }
 }
 
-}  // namespace
-
 void ApplyPlatformFirmware(const PlatformSpec& platform) {
   StoreSetupVariables(platform);
   ApplyHobList(platform);
   ApplySaPortPolicy(platform.saPortPolicy);
   ApplyControllerPadding(platform.controllerPadding);
   ApplyIntegratedPadding(platform.integratedPadding);
-  ApplyChipset(platform.chipset);
+  LayChipset(platform.chipset);
 }

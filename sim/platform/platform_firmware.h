@@ -6,3 +6,7 @@
 #include "sim/platform/platform.h"
 
 void ApplyPlatformFirmware(const PlatformSpec& platform);
+
+// The chipset part alone: the chipset function's IDs (when present) and the
+// root-port function register of every PCH root-port controller.
+void LayChipset(const ChipsetSpec& chipset);

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "driver/hot_plug_instance.h"
-#include "tests/driver/driver_fixture.h"
 #include "include/efi_pci_hot_plug_init.h"
+#include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "padding/resource_padding.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace {
 
@@ -42,12 +44,30 @@ const HotPlugInitInstance* InstalledInstance() {
                                                       offsetof(HotPlugInitInstance, HotPlugInit));
 }
 
-TEST_F(DriverTest, Entry_EverySwitchOn_ListsAllThirtyTwoPortsInSourceOrder) {
+using EntryPoint = DriverTest;
+
+TEST_F(EntryPoint, EverySwitchOn_ListsAllThirtyTwoPortsInSourceOrder) {
   ASSERT_EQ(Boot(AllSwitchesOnPlatform()), EFI_SUCCESS);
   EXPECT_EQ(Listed(), Concat({PchPorts(24), kSaPorts, kIntegratedPorts}));
 }
 
-TEST_F(DriverTest, Entry_EachPath_IsItsOwnTwentyTwoByteCopyNamedByBothFields) {
+// Every switch of every source, each with a value other than 1 (any
+// non-zero byte is on): the sources fill exactly the entries the table is
+// sized for, and the room past them stays untouched.
+TEST_F(EntryPoint, EverySwitchOnWithAnyNonZeroByte_FillsExactlyTheSourcePorts) {
+  PlatformSpec platform = AllSwitchesOnPlatform();
+  platform.pchSetup.rootPortHotPlug.fill(0xFF);
+  platform.saPortPolicy.hotPlug.fill(0x80);
+  platform.integratedPortHotPlugHob.hotPlug.fill(0x02);
+  ASSERT_EQ(Boot(platform), EFI_SUCCESS);
+  EXPECT_EQ(gDriver.RootHpcCount, kRootHpcSourcePorts);
+  for (UINTN i = gDriver.RootHpcCount; i < kRootHpcTableEntries; ++i) {
+    EXPECT_EQ(gDriver.RootHpcTable[i].HpcDevicePath, nullptr) << i;
+    EXPECT_EQ(gDriver.RootHpcTable[i].HpbDevicePath, nullptr) << i;
+  }
+}
+
+TEST_F(EntryPoint, EachPath_IsItsOwnTwentyTwoByteCopyNamedByBothFields) {
   ASSERT_EQ(Boot(AllSwitchesOnPlatform()), EFI_SUCCESS);
   ASSERT_EQ(gDriver.RootHpcCount, 32u);
   for (UINTN i = 0; i < gDriver.RootHpcCount; ++i) {
@@ -55,20 +75,20 @@ TEST_F(DriverTest, Entry_EachPath_IsItsOwnTwentyTwoByteCopyNamedByBothFields) {
     EXPECT_EQ(entry.HpcDevicePath, entry.HpbDevicePath) << i;
     auto found = Firmware().Pool().Live().find(entry.HpcDevicePath);
     ASSERT_NE(found, Firmware().Pool().Live().end()) << i;
-    EXPECT_EQ(found->second.size, 22u);
+    EXPECT_EQ(found->second.size, kHpcDevicePathBytes);
     EXPECT_EQ(found->second.type, EfiBootServicesData);
     if (i > 0) EXPECT_NE(entry.HpcDevicePath, gDriver.RootHpcTable[i - 1].HpcDevicePath);
   }
   // SA port 3 (entry 27) is device 6 function 0; PCH port 6 (entry 6) is 0x1C/2.
   const uint8_t kSaPort3[22] = {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41, 0x03, 0x0A, 0x00, 0x00, 0x00,
                                 0x00, 0x01, 0x01, 0x06, 0x00, 0x00, 0x06, 0x7F, 0xFF, 0x04, 0x00};
-  EXPECT_EQ(0, std::memcmp(gDriver.RootHpcTable[27].HpcDevicePath, kSaPort3, 22));
+  EXPECT_EQ(0, std::memcmp(gDriver.RootHpcTable[27].HpcDevicePath, kSaPort3, sizeof(kSaPort3)));
   const auto* pch6 = reinterpret_cast<const uint8_t*>(gDriver.RootHpcTable[6].HpcDevicePath);
-  EXPECT_EQ(pch6[16], 2);
-  EXPECT_EQ(pch6[17], 0x1C);
+  EXPECT_EQ(pch6[kHpcPathFunctionOffset], 2);
+  EXPECT_EQ(pch6[kHpcPathDeviceOffset], 0x1C);
 }
 
-TEST_F(DriverTest, Entry_InstallsInstanceOnNewHandleWithOperationsInOrder) {
+TEST_F(EntryPoint, AnyBoot_InstallsInstanceOnNewHandleWithOperationsInOrder) {
   ASSERT_EQ(Boot(AllSwitchesOnPlatform()), EFI_SUCCESS);
   const HotPlugInitInstance* instance = InstalledInstance();
   ASSERT_NE(instance, nullptr);
@@ -92,7 +112,7 @@ TEST_F(DriverTest, Entry_InstallsInstanceOnNewHandleWithOperationsInOrder) {
   EXPECT_EQ(state, EFI_HPC_STATE_INITIALIZED);
 }
 
-TEST_F(DriverTest, Entry_NoSourceFlagsAnyPort_InstallsProtocolWithEmptyList) {
+TEST_F(EntryPoint, NoSourceFlagsAnyPort_InstallsProtocolWithEmptyList) {
   PlatformSpec platform = AllSwitchesOnPlatform();
   platform.pchSetup.rootPortHotPlug.fill(0);
   platform.saPortPolicy.hotPlug.fill(0);
@@ -116,11 +136,11 @@ struct SourceCase {
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
-class EntrySourceTest : public DriverTest, public ::testing::WithParamInterface<SourceCase> {};
+class EntrySources : public DriverTest, public ::testing::WithParamInterface<SourceCase> {};
 
 // Whatever one source lacks, the others are still read and the protocol is
 // still installed.
-TEST_P(EntrySourceTest, ListsWhatTheSourcesAllow) {
+TEST_P(EntrySources, OneSourceChanged_ListsWhatTheSourcesAllow) {
   PlatformSpec platform = AllSwitchesOnPlatform();
   GetParam().change(platform);
   ASSERT_EQ(Boot(platform), EFI_SUCCESS);
@@ -129,14 +149,16 @@ TEST_P(EntrySourceTest, ListsWhatTheSourcesAllow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, EntrySourceTest,
+    Sources, EntrySources,
     ::testing::Values(
         SourceCase{"PchSetupMissing", [](PlatformSpec& p) { p.pchSetup.present = false; },
                    Concat({kSaPorts, kIntegratedPorts})},
-        SourceCase{"PchSetupLongerThanBuffer", [](PlatformSpec& p) { p.pchSetup.size = 2061; },
+        SourceCase{"PchSetupLongerThanBuffer",
+                   [](PlatformSpec& p) { p.pchSetup.size = kPchSetupBytes + 1; },
                    Concat({kSaPorts, kIntegratedPorts})},
-        // Stored up to byte 595: switches 0-4 are there, the rest read as 0.
-        SourceCase{"PchSetupShort", [](PlatformSpec& p) { p.pchSetup.size = 596; },
+        // Stored up to switch 4: the rest read as 0.
+        SourceCase{"PchSetupShort",
+                   [](PlatformSpec& p) { p.pchSetup.size = kPchSetupRootPortHotPlugOffset + 5; },
                    Concat({PchPorts(5), kSaPorts, kIntegratedPorts})},
         SourceCase{"SomePchSwitchesOff",
                    [](PlatformSpec& p) {

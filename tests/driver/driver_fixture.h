@@ -9,13 +9,14 @@
 
 #include "driver/driver_entry.h"
 #include "driver/driver_state.h"
+#include "driver/root_hpc_list.h"
 #include "firmware/firmware_tables.h"
 #include "include/efi_status.h"
+#include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/platform.h"
 #include "sim/platform/platform_firmware.h"
-#include "sim/boot/session.h"
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -35,7 +36,7 @@ class DriverTest : public ::testing::Test {
     std::vector<std::pair<int, int>> listed;
     for (UINTN i = 0; i < gDriver.RootHpcCount; ++i) {
       const auto* path = reinterpret_cast<const uint8_t*>(gDriver.RootHpcTable[i].HpcDevicePath);
-      listed.emplace_back(path[17], path[16]);
+      listed.emplace_back(path[kHpcPathDeviceOffset], path[kHpcPathFunctionOffset]);
     }
     return listed;
   }

@@ -16,7 +16,11 @@ EFI_STATUS EFIAPI RecordingSignalEvent(EFI_EVENT event) {
   return EFI_INVALID_PARAMETER;  // the operation ignores the status
 }
 
-TEST_F(DriverTest, InitializeRootHpc_SignalsEventBeforeStoringState) {
+using RootHpcInitialization = DriverTest;
+using ProtocolOperations = DriverTest;
+using RootHpcRegistration = DriverTest;
+
+TEST_F(RootHpcInitialization, WithEvent_SignalsItBeforeStoringTheState) {
   Firmware().SystemTable()->BootServices->SignalEvent = RecordingSignalEvent;
   gSignalled.clear();
   EFI_HPC_STATE state = 0x7777;
@@ -28,14 +32,14 @@ TEST_F(DriverTest, InitializeRootHpc_SignalsEventBeforeStoringState) {
   EXPECT_EQ(state, EFI_HPC_STATE_INITIALIZED);
 }
 
-TEST_F(DriverTest, InitializeRootHpc_WithoutEvent_OnlyStoresState) {
+TEST_F(RootHpcInitialization, WithoutEvent_OnlyStoresTheState) {
   EFI_HPC_STATE state = 0;
   EXPECT_EQ(InitializeRootHpc(nullptr, nullptr, 0, nullptr, &state), EFI_SUCCESS);
   EXPECT_EQ(state, EFI_HPC_STATE_INITIALIZED);
   EXPECT_TRUE(Firmware().SignalledEvents().empty());
 }
 
-TEST_F(DriverTest, Operations_NullOutPointers_AreRejectedAndNothingIsDone) {
+TEST_F(ProtocolOperations, NullOutPointers_AreRejectedAndNothingIsDone) {
   UINTN count = 5;
   EFI_HPC_LOCATION* list = nullptr;
   EXPECT_EQ(GetRootHpcList(nullptr, nullptr, &list), EFI_INVALID_PARAMETER);
@@ -47,17 +51,17 @@ TEST_F(DriverTest, Operations_NullOutPointers_AreRejectedAndNothingIsDone) {
   EXPECT_TRUE(Firmware().SignalledEvents().empty());
 }
 
-TEST_F(DriverTest, AddRootHpc_KeepsLowEightBitsOfDeviceAndFunction) {
+TEST_F(RootHpcRegistration, NumbersAboveAByte_KeepTheirLowEightBits) {
   ASSERT_EQ(AddRootHpc(0x11C, 0x205), EFI_SUCCESS);
   EXPECT_EQ(Listed(), (std::vector<std::pair<int, int>>{{0x1C, 0x05}}));
 }
 
-class AllocationFailureTest : public DriverTest, public ::testing::WithParamInterface<uint64_t> {};
+class EntryAllocationFailure : public DriverTest, public ::testing::WithParamInterface<uint64_t> {};
 
 // On the 32-port platform allocations 1 to 32 are the path copies and 33 is
 // the instance. The failing one ends the entry at once: earlier copies stay
 // listed and allocated, nothing more is asked for, nothing is installed.
-TEST_P(AllocationFailureTest, EndsEntryAndKeepsEarlierCopies) {
+TEST_P(EntryAllocationFailure, AnyAllocation_EndsEntryAndKeepsEarlierCopies) {
   const uint64_t failing = GetParam();
   ASSERT_EQ(Boot(AllSwitchesOnPlatform()), EFI_SUCCESS);
   const std::vector<std::pair<int, int>> full = Listed();
@@ -75,7 +79,7 @@ TEST_P(AllocationFailureTest, EndsEntryAndKeepsEarlierCopies) {
   EXPECT_EQ(Firmware().Pool().FreeCalls(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Allocations, AllocationFailureTest,
+INSTANTIATE_TEST_SUITE_P(Allocations, EntryAllocationFailure,
                          ::testing::Values(1u, 2u, 24u, 25u, 28u, 29u, 32u, 33u));
 
 }  // namespace

@@ -31,9 +31,9 @@ void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 // Each case is checked against a copy through a separate scratch buffer, the
 // result every caller of a copy expects, overlap or not.
-class CopyBytesTest : public ::testing::TestWithParam<OverlapCase> {};
+class ByteCopy : public ::testing::TestWithParam<OverlapCase> {};
 
-TEST_P(CopyBytesTest, MatchesCopyThroughScratch) {
+TEST_P(ByteCopy, AnyOverlap_MatchesCopyThroughScratch) {
   const OverlapCase& c = GetParam();
   Bytes actual = Ramp();
   Bytes expected = Ramp();
@@ -47,7 +47,7 @@ TEST_P(CopyBytesTest, MatchesCopyThroughScratch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, CopyBytesTest,
+    Ranges, ByteCopy,
     ::testing::Values(OverlapCase{"Disjoint", 16, 0, 13}, OverlapCase{"DestinationBelow", 0, 3, 20},
                       OverlapCase{"DestinationAboveOverlapping", 3, 0, 20},
                       OverlapCase{"DestinationJustPastSource", 10, 0, 10},
@@ -55,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{"OneWordAbove", 8, 1, 17}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
 
-TEST(ZeroBytesTest, ClearsExactlyTheRange) {
+TEST(ByteClear, AnyRange_ClearsExactlyItsBytes) {
   Bytes bytes = Ramp();
   EXPECT_EQ(ZeroBytes(bytes.data() + 3, 19), bytes.data() + 3);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(bytes[i], (i >= 3 && i < 22) ? 0 : i + 1) << i;
 }
 
-TEST(AllocateBufferTest, ReturnsBootServicesPoolAndNullOnFailure) {
+TEST(BufferAllocation, FromThePool_IsBootServicesDataAndNullWhenThePoolFails) {
   ResetSimulatedMachine();
   RestoreFirmwareLoadState();
   RecordSystemTable(Firmware().SystemTable());

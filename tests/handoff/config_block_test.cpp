@@ -1,10 +1,16 @@
 // The walk for a config block inside a config-block table.
 #include "handoff/config_block.h"
 
-#include "tests/handoff/handoff_fixture.h"
+#include "include/platform_layouts.h"
 #include "sim/platform/config_block_builder.h"
+#include "tests/handoff/handoff_fixture.h"
 
 namespace {
+
+// Every table below starts with blocks of 40 and 32 bytes.
+constexpr long kFirstBlock = kConfigBlockTableHeaderBytes;
+constexpr long kSecondBlock = kFirstBlock + 40;
+constexpr uint16_t kSecondHeaderEnd = kSecondBlock + kConfigBlockHeaderBytes;
 
 constexpr EFI_GUID kFirst = {0xAAAA0001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
 constexpr EFI_GUID kSecond = {0xAAAA0002, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
@@ -19,9 +25,9 @@ struct BlockCase {
 
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
-class ConfigBlockTest : public HandOffTest, public ::testing::WithParamInterface<BlockCase> {};
+class ConfigBlockSearch : public HandOffTest, public ::testing::WithParamInterface<BlockCase> {};
 
-TEST_P(ConfigBlockTest, FindsOnlyBlocksInsideTheTable) {
+TEST_P(ConfigBlockSearch, AnyTableShape_FindsOnlyBlocksInsideTheTable) {
   ConfigBlockTableBuilder builder;
   builder.AddBlock(kFirst, 40);
   builder.AddBlock(kSecond, 32);
@@ -40,20 +46,22 @@ TEST_P(ConfigBlockTest, FindsOnlyBlocksInsideTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, ConfigBlockTest,
+    Tables, ConfigBlockSearch,
     ::testing::Values(
-        BlockCase{"First", [](ConfigBlockTableBuilder&) {}, kFirst, 36},
-        BlockCase{"Second", [](ConfigBlockTableBuilder&) {}, kSecond, 76},
+        BlockCase{"First", [](ConfigBlockTableBuilder&) {}, kFirst, kFirstBlock},
+        BlockCase{"Second", [](ConfigBlockTableBuilder&) {}, kSecond, kSecondBlock},
         BlockCase{"Absent", [](ConfigBlockTableBuilder&) {}, kAbsent, -1},
         BlockCase{"BlockCountZero", [](ConfigBlockTableBuilder& b) { b.OverrideBlockCount(0); },
                   kFirst, -1},
         BlockCase{"BlockCountStopsBeforeSecond",
                   [](ConfigBlockTableBuilder& b) { b.OverrideBlockCount(1); }, kSecond, -1},
-        // The second header is bytes 76-99: one byte short and it is not read.
+        // One byte short of the second header and it is not read.
         BlockCase{"SecondHeaderCutByTableLength",
-                  [](ConfigBlockTableBuilder& b) { b.OverrideTableLength(99); }, kSecond, -1},
+                  [](ConfigBlockTableBuilder& b) { b.OverrideTableLength(kSecondHeaderEnd - 1); },
+                  kSecond, -1},
         BlockCase{"SecondHeaderJustInside",
-                  [](ConfigBlockTableBuilder& b) { b.OverrideTableLength(100); }, kSecond, 76},
+                  [](ConfigBlockTableBuilder& b) { b.OverrideTableLength(kSecondHeaderEnd); },
+                  kSecond, kSecondBlock},
         BlockCase{"TableShorterThanItsHeader",
                   [](ConfigBlockTableBuilder& b) { b.OverrideTableLength(20); }, kFirst, -1},
         // A zero length re-examines the first block until BlockCount runs out.
@@ -67,13 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ConfigBlockTableBuilder& b) { b.OverrideBlockCount(50); }, kAbsent, -1}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HandOffTest, ConfigBlockFields_PastBlockOrTableLength_AreNotThere) {
+using ConfigBlockFields = HandOffTest;
+
+TEST_F(ConfigBlockFields, PastBlockOrTableLength_AreNotThere) {
   ConfigBlockTableBuilder builder;
   builder.AddBlock(kFirst, 34);
   builder.SetBlockBytes(0, 32, {0x11, 0x22});
   builder.AddBlock(kSecond, 40);
   builder.SetBlockBytes(1, 32, {0x33, 0x44, 0x55});
-  builder.OverrideTableLength(36 + 34 + 34);  // the second block's bytes 34 on lie past the table
+  // The second block's bytes 34 on lie past the table.
+  builder.OverrideTableLength(kConfigBlockTableHeaderBytes + 34 + 34);
   std::vector<uint8_t> table = builder.Build();
   const UINT8* first = nullptr;
   const UINT8* second = nullptr;

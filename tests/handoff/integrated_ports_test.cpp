@@ -3,12 +3,17 @@
 
 #include <cstring>
 
-#include "tests/handoff/handoff_fixture.h"
 #include "handoff/handoff_state.h"
+#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
+#include "sim/platform/byte_writer.h"
 #include "sim/platform/hob_builder.h"
+#include "tests/handoff/handoff_fixture.h"
 
 namespace {
+
+using IntegratedRootPorts = HandOffTest;
 
 void ApplyConfigHob(bool valid, std::array<uint8_t, 4> functions, std::array<uint8_t, 4> enables) {
   PlatformSpec platform;
@@ -33,7 +38,7 @@ bool TableIsBuiltIn() {
                      sizeof(kIntegratedRootPortTableAtLoad)) == 0;
 }
 
-TEST_F(HandOffTest, Integrated_ValidBitClear_MatchesOnHobFunctionsWhateverTheEnables) {
+TEST_F(IntegratedRootPorts, ValidBitClear_MatchesOnHobFunctionsWhateverTheEnables) {
   ApplyConfigHob(false, {4, 5, 6, 7}, {0, 0, 0, 0});
   EXPECT_FALSE(gHandOff.IntegratedTableOverridden);
   EXPECT_TRUE(TableIsBuiltIn());
@@ -45,7 +50,7 @@ TEST_F(HandOffTest, Integrated_ValidBitClear_MatchesOnHobFunctionsWhateverTheEna
   EXPECT_EQ(RowOf(4, 0, 8), -1);
 }
 
-TEST_F(HandOffTest, Integrated_ValidBitSet_RewritesRowsAndMatchesEnabledRowsOnly) {
+TEST_F(IntegratedRootPorts, ValidBitSet_RewritesRowsAndMatchesEnabledRowsOnly) {
   ApplyConfigHob(true, {0, 1, 2, 3}, {1, 0, 0, 0});
   EXPECT_TRUE(gHandOff.IntegratedTableOverridden);
   const IntegratedRootPortRow expected[4] = {
@@ -55,7 +60,7 @@ TEST_F(HandOffTest, Integrated_ValidBitSet_RewritesRowsAndMatchesEnabledRowsOnly
   EXPECT_EQ(RowOf(1), -1);
 }
 
-TEST_F(HandOffTest, Integrated_EnableBytesAnyNonZero_AndFirstMatchingRowWins) {
+TEST_F(IntegratedRootPorts, EnableBytesAnyNonZeroAndRowsAlike_FirstMatchingRowWins) {
   ApplyConfigHob(true, {5, 5, 5, 5}, {0, 0x80, 1, 0});
   EXPECT_EQ(gHandOff.IntegratedRootPortTable[1].Enabled, 1);
   EXPECT_EQ(RowOf(5), 1);
@@ -65,7 +70,7 @@ TEST_F(HandOffTest, Integrated_EnableBytesAnyNonZero_AndFirstMatchingRowWins) {
   EXPECT_EQ(RowOf(5), 0);
 }
 
-TEST_F(HandOffTest, Integrated_NoConfigHob_MatchesNothingEvenBuiltInRows) {
+TEST_F(IntegratedRootPorts, NoConfigHob_MatchesNothingEvenBuiltInRows) {
   ApplyPlatformFirmware(PlatformSpec{});
   ApplyIntegratedPortOverride();
   EXPECT_FALSE(gHandOff.IntegratedTableOverridden);
@@ -73,7 +78,7 @@ TEST_F(HandOffTest, Integrated_NoConfigHob_MatchesNothingEvenBuiltInRows) {
   for (UINTN function = 0; function < 8; ++function) EXPECT_EQ(RowOf(function), -1);
 }
 
-TEST_F(HandOffTest, Integrated_ValuesAboveAByte_MatchNoRow) {
+TEST_F(IntegratedRootPorts, ValuesAboveAByte_MatchNoRow) {
   ApplyConfigHob(false, {0, 1, 2, 3}, {1, 1, 1, 1});
   EXPECT_EQ(RowOf(0), 0);
   EXPECT_EQ(RowOf(256), -1);
@@ -84,20 +89,25 @@ TEST_F(HandOffTest, Integrated_ValuesAboveAByte_MatchNoRow) {
 // A configuration HOB cut short: without its enables it cannot drive the
 // override (though its function word still locates ports); without its
 // function word it tells nothing.
-TEST_F(HandOffTest, Integrated_ShortConfigHob_UsesOnlyWhatItHolds) {
+TEST_F(IntegratedRootPorts, ShortConfigHob_UsesOnlyWhatItHolds) {
   struct Case {
     size_t hobLength;
     long rowOfFunction3;
   };
-  for (Case c : {Case{48, 0}, Case{47, -1}, Case{44, -1}}) {
+  // Up to the enables, cut inside the function word, and before it.
+  const size_t kFunctionWordEnd =
+      kIntegratedConfigFunctionWordOffset + kIntegratedConfigFunctionWordBytes;
+  for (Case c : {Case{kFunctionWordEnd, 0}, Case{kFunctionWordEnd - 1, -1},
+                 Case{kIntegratedConfigFunctionWordOffset, -1}}) {
     ResetHandOffFloor();
     RecordSystemTable(Firmware().SystemTable());
     std::vector<uint8_t> hob(c.hobLength, 0);
-    hob[0] = 0x04;
-    hob[2] = static_cast<uint8_t>(c.hobLength);
-    std::memcpy(hob.data() + 8, &kIntegratedPortConfigHobGuid, 16);
-    hob[24] = 0x01;                                           // valid
-    for (size_t i = 44; i < c.hobLength; ++i) hob[i] = 0xDB;  // function word: 3, 3, 3, ...
+    Put16(hob, kHobTypeOffset, EFI_HOB_TYPE_GUID_EXTENSION);
+    Put16(hob, kHobLengthOffset, static_cast<uint16_t>(c.hobLength));
+    std::memcpy(hob.data() + kGuidHobNameOffset, &kIntegratedPortConfigHobGuid, sizeof(EFI_GUID));
+    hob[kIntegratedConfigValidOffset] = kIntegratedConfigValidBit;
+    // Function word 3, 3, 3, ... as far as the HOB reaches.
+    for (size_t i = kIntegratedConfigFunctionWordOffset; i < c.hobLength; ++i) hob[i] = 0xDB;
     HobListBuilder hobs;
     hobs.AddRawHob(hob);
     std::vector<uint8_t> list = hobs.Build();

@@ -2,11 +2,20 @@
 // physical reads the simulated hardware saw.
 #include "handoff/pch_root_ports.h"
 
+#include "firmware/config_window.h"
+#include "include/pci_registers.h"
+#include "include/platform_layouts.h"
 #include "tests/handoff/handoff_fixture.h"
 
 namespace {
 
-constexpr uint64_t kDeviceIdAddress = 0xC00F8002;
+constexpr uint64_t kDeviceIdAddress =
+    ConfigWindowAddress(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId);
+
+// The function register of the controller at port id portId.
+constexpr uint64_t FunctionRegisterAddress(uint8_t portId) {
+  return kPrivateRegisterWindowBase + portId * kPrivatePortStride + kRootPortFunctionRegister;
+}
 
 void SetChipset(uint16_t deviceId) {
   PlatformSpec platform;
@@ -30,10 +39,9 @@ struct GenerationCase {
   UINTN firstRejected;  // lowest index ResolvePchRootPort rejects
 };
 
-class PchGenerationTest : public HandOffTest,
-                          public ::testing::WithParamInterface<GenerationCase> {};
+class PchChipsets : public HandOffTest, public ::testing::WithParamInterface<GenerationCase> {};
 
-TEST_P(PchGenerationTest, ClassifiesByMaskedDeviceIdAndBoundsIndices) {
+TEST_P(PchChipsets, AnyDeviceId_ClassifiedByItsMaskedFamilyWithItsIndicesBounded) {
   SetChipset(GetParam().deviceId);
   EXPECT_EQ(ReadPchGeneration(), GetParam().generation);
   for (UINTN index = 0; index < 30; ++index) {
@@ -52,13 +60,16 @@ TEST_P(PchGenerationTest, ClassifiesByMaskedDeviceIdAndBoundsIndices) {
 
 // Generation 4 has 28 ports, but the controller table covers only 24.
 INSTANTIATE_TEST_SUITE_P(
-    Chipsets, PchGenerationTest,
+    Chipsets, PchChipsets,
     ::testing::Values(GenerationCase{0x5480, 3, 12}, GenerationCase{0x549F, 3, 12},
                       GenerationCase{0x7A80, 4, 24}, GenerationCase{0x7A8F, 4, 24},
                       GenerationCase{0x5180, 5, 12}, GenerationCase{0x7AA0, 0xFF, 0},
                       GenerationCase{0x5460, 0xFF, 0}, GenerationCase{0xFFFF, 0xFF, 0}));
 
-TEST_F(HandOffTest, Generation_Recognised_IsReadOnce) {
+using PchGeneration = HandOffTest;
+using PchRootPortResolution = HandOffTest;
+
+TEST_F(PchGeneration, Recognised_IsReadOnce) {
   SetChipset(0x7A8F);
   EXPECT_EQ(ReadPchGeneration(), 4);
   EXPECT_EQ(ReadPchGeneration(), 4);
@@ -68,28 +79,29 @@ TEST_F(HandOffTest, Generation_Recognised_IsReadOnce) {
   EXPECT_EQ(ReadsOf(kDeviceIdAddress, 16), 1u);
 }
 
-TEST_F(HandOffTest, Generation_Unrecognised_IsReadAgainAtEveryCall) {
+TEST_F(PchGeneration, Unrecognised_IsReadAgainAtEveryCall) {
   SetChipset(0x7AA0);
   for (int call = 1; call <= 3; ++call) {
     EXPECT_EQ(ReadPchGeneration(), kPchGenerationUnknown);
     EXPECT_EQ(ReadsOf(kDeviceIdAddress, 16), static_cast<size_t>(call));
   }
   // Once the chipset answers, the next call classifies it.
-  Hardware().WriteConfig16(0, 0, 31, 0, 2, 0x5180);
+  Hardware().WriteConfig16(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId,
+                           0x5180);
   EXPECT_EQ(ReadPchGeneration(), 5);
 }
 
-TEST_F(HandOffTest, Generation_AbsentChipsetReadsAllOnes_Unrecognised) {
+TEST_F(PchGeneration, AbsentChipsetReadingAllOnes_IsUnrecognised) {
   PlatformSpec platform;
   platform.chipset.present = false;
   ApplyPlatformFirmware(platform);
   EXPECT_EQ(ReadPchGeneration(), kPchGenerationUnknown);
 }
 
-TEST_F(HandOffTest, Resolve_IndexFive_ReadsFunctionFromBitsFourToSixOfPortId0x81) {
+TEST_F(PchRootPortResolution, IndexFive_ReadsFunctionFromBitsFourToSixOfPortId0x81) {
   SetChipset(0x7A80);
   // Field 1 of port id 0x81 holds 0xD: only its low three bits are the function.
-  Hardware().SetPrivateRegister32(0x81, 0, 0x000000D0);
+  Hardware().SetPrivateRegister32(0x81, kRootPortFunctionRegister, 0x000000D0);
   ReadPchGeneration();
   Hardware().ClearAccessLog();
   UINTN device = 0;
@@ -98,11 +110,11 @@ TEST_F(HandOffTest, Resolve_IndexFive_ReadsFunctionFromBitsFourToSixOfPortId0x81
   EXPECT_EQ(device, 0x1Cu);
   EXPECT_EQ(function, 5u);
   ASSERT_EQ(Hardware().AccessLog().size(), 1u);
-  EXPECT_EQ(Hardware().AccessLog()[0].address, 0xFD810000u);
+  EXPECT_EQ(Hardware().AccessLog()[0].address, FunctionRegisterAddress(0x81));
   EXPECT_EQ(Hardware().AccessLog()[0].width, 32);
 }
 
-TEST_F(HandOffTest, Resolve_EachIndex_UsesItsRowAndField) {
+TEST_F(PchRootPortResolution, EachIndex_UsesItsRowAndField) {
   SetChipset(0x7A80);
   struct Expected {
     UINTN index, device, function;
@@ -121,16 +133,16 @@ TEST_F(HandOffTest, Resolve_EachIndex_UsesItsRowAndField) {
   }
 }
 
-TEST_F(HandOffTest, Resolve_ReadsRegisterAnewAtEveryCall) {
+TEST_F(PchRootPortResolution, EveryCall_ReadsTheRegisterAnew) {
   SetChipset(0x7A80);
   UINTN device = 0;
   UINTN function = 0;
   ASSERT_EQ(ResolvePchRootPort(9, &device, &function), EFI_SUCCESS);
   EXPECT_EQ(function, 0u);
-  Hardware().SetPrivateRegister32(0x82, 0, 0x00000060);
+  Hardware().SetPrivateRegister32(0x82, kRootPortFunctionRegister, 0x00000060);
   ASSERT_EQ(ResolvePchRootPort(9, &device, &function), EFI_SUCCESS);
   EXPECT_EQ(function, 6u);
-  EXPECT_EQ(ReadsOf(0xFD820000, 32), 2u);
+  EXPECT_EQ(ReadsOf(FunctionRegisterAddress(0x82), 32), 2u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-class PaddingCacheTest : public ::testing::Test {
+class PaddingCacheTable : public ::testing::Test {
  protected:
   void SetUp() override { ResetPaddingFloor(); }
 
@@ -37,7 +37,7 @@ struct Outputs {
   }
 };
 
-TEST_F(PaddingCacheTest, StoreWrapsAfter256AnswersAndNeverUsesUpperRows) {
+TEST_F(PaddingCacheTable, After256Answers_StoreWrapsAndNeverUsesUpperRows) {
   const HpcAddressKey base = MakeHpcAddressKey(0, 1, 0, 0);
   for (UINT32 i = 0; i < 257; ++i) {
     StorePaddingCacheRow(nullptr, base + (static_cast<HpcAddressKey>(i) << kKeyFunctionShift),
@@ -57,7 +57,7 @@ TEST_F(PaddingCacheTest, StoreWrapsAfter256AnswersAndNeverUsesUpperRows) {
   }
 }
 
-TEST_F(PaddingCacheTest, StoredRowKeepsAllSixValuesAndThePathReference) {
+TEST_F(PaddingCacheTable, StoredRow_KeepsAllSixValuesAndThePathReference) {
   const EFI_DEVICE_PATH_PROTOCOL path = {};
   const HpcAddressKey key = MakeHpcAddressKey(0, 0, 28, 4);
   StorePaddingCacheRow(&path, key, Values(32, 100, 300, 8));
@@ -73,7 +73,7 @@ TEST_F(PaddingCacheTest, StoredRowKeepsAllSixValuesAndThePathReference) {
   EXPECT_EQ(row->IoSizeKb, 8);
 }
 
-TEST_F(PaddingCacheTest, KeyZeroNeverMatchesEvenWhenStored) {
+TEST_F(PaddingCacheTable, KeyZeroStored_NeverMatches) {
   StorePaddingCacheRow(nullptr, 0, Values(9, 9, 9, 9));
 
   EXPECT_EQ(FindPaddingCacheRow(0), nullptr);
@@ -84,7 +84,7 @@ TEST_F(PaddingCacheTest, KeyZeroNeverMatchesEvenWhenStored) {
   EXPECT_EQ(gPadding.NextCacheSlot, 1);
 }
 
-TEST_F(PaddingCacheTest, LookupOfMissingKeyLeavesEveryOutputUntouched) {
+TEST_F(PaddingCacheTable, MissingKey_LeavesEveryOutputUntouched) {
   StorePaddingCacheRow(nullptr, MakeHpcAddressKey(0, 3, 0, 0), Values(14, 49, 150, 4));
 
   Outputs out;
@@ -95,7 +95,7 @@ TEST_F(PaddingCacheTest, LookupOfMissingKeyLeavesEveryOutputUntouched) {
   EXPECT_EQ(out.ioSizeKb, 0x5A);
 }
 
-TEST_F(PaddingCacheTest, RowWithBusCountZeroIsFoundYetReadsAsMissToLookupCallers) {
+TEST_F(PaddingCacheTable, RowWithBusCountZero_IsFoundYetReadsAsMissToLookupCallers) {
   const HpcAddressKey key = MakeHpcAddressKey(0, 0, 28, 4);
   StorePaddingCacheRow(nullptr, key, Values(0, 100, 300, 8));
 
@@ -109,7 +109,7 @@ TEST_F(PaddingCacheTest, RowWithBusCountZeroIsFoundYetReadsAsMissToLookupCallers
   EXPECT_EQ(out.ioSizeKb, 8);
 }
 
-TEST_F(PaddingCacheTest, RootBridgeBitSeparatesTwoRows) {
+TEST_F(PaddingCacheTable, KeysDifferingInTheRootBridgeBit_TakeTwoRows) {
   const HpcAddressKey onBridge0 = MakeHpcAddressKey(0, 0, 28, 0);
   const HpcAddressKey onBridge1 = MakeHpcAddressKey(1, 0, 28, 0);
   StorePaddingCacheRow(nullptr, onBridge0, Values(10, 1, 2, 3));

@@ -11,7 +11,7 @@ struct CompareCase {
   int sign;  // -1, 0 or 1
 };
 
-TEST(CompareTextN, ComparesAtMostCountCharacters) {
+TEST(CompareTextN, AnyCount_ComparesAtMostThatManyCharacters) {
   const CompareCase cases[] = {
       {u"PciRoot(0x0)/Pci(0x1,0x0)", u"PciRoot(0x0)", 12, 0},
       {u"PciRoot(0x1)/Pci(0x1C,0x4)", u"PciRoot(0x0)", 12, 1},
@@ -33,7 +33,7 @@ TEST(CompareTextN, ComparesAtMostCountCharacters) {
 
 // The difference is taken between unsigned 16-bit characters, so a
 // character above 0x7FFF compares greater, not negative.
-TEST(CompareTextN, DifferenceOfUnsignedCharacters) {
+TEST(CompareTextN, DifferingCharacters_GiveTheDifferenceOfTheirUnsignedValues) {
   EXPECT_EQ(CompareTextN(u"\xFFFF", u"A", 1), 0xFFFF - 0x41);
   EXPECT_EQ(CompareTextN(u"A", u"C", 5), -2);
 }

@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "firmware/firmware_tables.h"
+#include "handoff/handoff_state.h"
 #include "include/efi_status.h"
+#include "include/hpc_types.h"
+#include "include/platform_layouts.h"
+#include "padding/padding_descriptor_list.h"
+#include "padding/padding_state.h"
 #include "padding/resource_padding.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/platform/machine.h"
 #include "sim/platform/pci_tree.h"
 #include "sim/platform/platform.h"
 #include "sim/platform/platform_firmware.h"
-#include "sim/platform/machine.h"
-#include "handoff/handoff_state.h"
-#include "padding/padding_state.h"
 #include "topology/topology_state.h"
 
 // Every floor up to padding as freshly loaded, on an empty simulated machine.
@@ -52,15 +55,16 @@ class PaddingTest : public ::testing::Test {
     return path;
   }
 
+  // The PCI address the bus enumerator passes: a key on root bridge 0.
   static uint64_t Address(uint8_t bus, uint8_t device, uint8_t function) {
-    return (uint64_t{bus} << 24) | (uint64_t{device} << 16) | (uint64_t{function} << 8);
+    return MakeHpcAddressKey(0, bus, device, function);
   }
 
   struct Answer {
     EFI_STATUS status = 0;
     EFI_HPC_STATE state = 0x5A5A;
     EFI_HPC_PADDING_ATTRIBUTES attributes = static_cast<EFI_HPC_PADDING_ATTRIBUTES>(0x77);
-    std::vector<uint8_t> bytes;  // the 186-byte list on success
+    std::vector<uint8_t> bytes;  // the whole descriptor list on success
     bool listHandedOut = false;
   };
 
@@ -76,7 +80,7 @@ class PaddingTest : public ::testing::Test {
     answer.listHandedOut = padding != nullptr;
     if (answer.status == EFI_SUCCESS && padding != nullptr) {
       const auto* bytes = static_cast<const uint8_t*>(padding);
-      answer.bytes.assign(bytes, bytes + 186);
+      answer.bytes.assign(bytes, bytes + kPaddingDescriptorListBytes);
       Firmware().SystemTable()->BootServices->FreePool(padding);
     }
     return answer;
@@ -92,7 +96,7 @@ class PaddingTest : public ::testing::Test {
     platform.setup.paddingOverrideMaster = 1;
     platform.setup.controllerEnable = {1, 0};
     platform.controllerHandOffHob.present = true;
-    platform.controllerHandOffHob.controllers[0] = {1, 1, 5};
+    platform.controllerHandOffHob.controllers[0] = {kHandOffPresent, PchPort, 5};
     platform.controllerPadding.present = true;
     platform.controllerPadding.records[0] = record;
     PciNodeSpec rootPort;
@@ -104,13 +108,3 @@ class PaddingTest : public ::testing::Test {
     return platform;
   }
 };
-
-// Little-endian fields at byte offsets of an expected answer.
-inline void Put(std::vector<uint8_t>& bytes, size_t offset, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-inline uint64_t Get(const std::vector<uint8_t>& bytes, size_t offset, int width = 8) {
-  uint64_t value = 0;
-  for (int i = 0; i < width; ++i) value |= uint64_t{bytes[offset + i]} << (8 * i);
-  return value;
-}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "firmware/config_window.h"
+#include "include/hpc_types.h"
+#include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "padding/port_controller.h"
-#include "padding/setup_fields.h"
 #include "sim/platform/setup_variables.h"
 #include "tests/padding/padding_fixture.h"
 
@@ -25,7 +28,7 @@ constexpr PaddingValues kCallerValues = [] {
 
 PaddingValues Policy(uint8_t device, uint8_t function, uint64_t extraKeyBits = 0) {
   PaddingValues v = kCallerValues;
-  uint64_t key = (uint64_t{device} << 16) | (uint64_t{function} << 8) | extraKeyBits;
+  uint64_t key = MakeHpcAddressKey(0, 0, device, function) | extraKeyBits;
   ReadPaddingPolicy(key, v.BusCount, v.MemSizeMb, v.MemAlignBits, v.PmemSizeMb, v.PmemAlignBits,
                     v.IoSizeKb);
   return v;
@@ -70,9 +73,10 @@ struct AmountCase {
   bool ioZeroed;      // for devices of no kind
 };
 
-using PaddingPolicyTest = PaddingTest;
+using PaddingPolicy = PaddingTest;
+using PortController = PaddingTest;
 
-TEST_F(PaddingPolicyTest, SetupAmountsByPortKind) {
+TEST_F(PaddingPolicy, EachPortKind_TakesItsOwnSetupAmounts) {
   const AmountCase cases[] = {
       {"SA device 1 function 0", 1, 0, true, 0, true, false},
       {"SA device 6 function 0 reads the same element", 6, 0, true, 0, true, false},
@@ -86,6 +90,10 @@ TEST_F(PaddingPolicyTest, SetupAmountsByPortKind) {
       {"device 255 reads device 31", 255, 0, false, 0, false, false},
       {"device 7 without the integrated block", 7, 0, false, 0, false, true},
       {"device 3 is no root port", 3, 0, false, 0, false, true},
+      // The edges of the PCH devices 27 to 29, and the second SA device.
+      {"device 26 is no root port", 26, 0, false, 0, false, true},
+      {"device 30 is no root port", 30, 0, false, 0, false, true},
+      {"SA device 6 function 1 reads element 1", 6, 1, true, 1, true, false},
   };
   for (const AmountCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,11 +118,12 @@ TEST_F(PaddingPolicyTest, SetupAmountsByPortKind) {
 
 // The Port Number comes from root bridge 0's window at the port's own
 // device and function, whatever the key's root-bridge bit says.
-TEST_F(PaddingPolicyTest, LinkCapabilitiesReadInRootBridge0Window) {
+TEST_F(PaddingPolicy, KeyOnRootBridge1_ReadsPortNumberInRootBridge0Window) {
   Lay(AmountsPlatform());
   Hardware().ClearAccessLog();
-  EXPECT_EQ(Policy(28, 4, 1ULL << 32).BusCount, 44);
-  const uint64_t linkCapabilities = 0xC0000000ULL + 28 * 0x8000 + 4 * 0x1000 + 0x4C;
+  EXPECT_EQ(Policy(28, 4, kKeyRootBridgeBit).BusCount, 44);
+  const uint64_t linkCapabilities = ConfigWindowAddress(
+      0, 0, 28, 4, kPchRootPortPciExpressCapabilityOffset + pci::kLinkCapabilities);
   ASSERT_EQ(Hardware().AccessLog().size(), 1u);
   EXPECT_EQ(Hardware().AccessLog()[0].address, linkCapabilities);
   EXPECT_EQ(Hardware().AccessLog()[0].width, 32);
@@ -122,9 +131,10 @@ TEST_F(PaddingPolicyTest, LinkCapabilitiesReadInRootBridge0Window) {
 
 // A variable stored shorter than its size reads as 0 past its end, and
 // those zeros are amounts like any other.
-TEST_F(PaddingPolicyTest, ShortVariableReadsZeroPastItsEnd) {
+TEST_F(PaddingPolicy, ShortVariable_ReadsZeroPastItsEnd) {
   PlatformSpec platform = AmountsPlatform();
-  platform.pchSetup.size = 1340;  // bus counts and the low byte of memory element 0
+  // The bus counts and the low byte of memory element 0.
+  platform.pchSetup.size = kPchSetupPortMemSizeMbOffset + 1;
   Lay(platform);
   PaddingValues got = Policy(28, 4);
   EXPECT_EQ(got.BusCount, 44);
@@ -132,10 +142,10 @@ TEST_F(PaddingPolicyTest, ShortVariableReadsZeroPastItsEnd) {
   EXPECT_EQ(got.IoSizeKb, 0);
 }
 
-TEST_F(PaddingPolicyTest, MissingVariablesLeaveTheCallersValues) {
+TEST_F(PaddingPolicy, MissingVariables_LeaveTheCallersValues) {
   PlatformSpec platform = AmountsPlatform();
   platform.saSetup.present = false;
-  platform.pchSetup.size = 2061;  // longer than the buffer: not read
+  platform.pchSetup.size = kPchSetupBytes + 1;  // longer than the buffer: not read
   Lay(platform);
   EXPECT_EQ(Policy(1, 0).BusCount, kCallerValues.BusCount);
   EXPECT_EQ(Policy(28, 4).BusCount, kCallerValues.BusCount);
@@ -153,8 +163,8 @@ PlatformSpec OverridePlatform() {
   platform.setup.controllerEnable = {1, 1};
   platform.setup.integratedPortEnable = {1, 1, 1, 1};
   platform.controllerHandOffHob.present = true;
-  platform.controllerHandOffHob.controllers[0] = {1, PchPort, 5};
-  platform.controllerHandOffHob.controllers[1] = {1, SaPort, 3};
+  platform.controllerHandOffHob.controllers[0] = {kHandOffPresent, PchPort, 5};
+  platform.controllerHandOffHob.controllers[1] = {kHandOffPresent, SaPort, 3};
   platform.controllerPadding.present = true;
   platform.controllerPadding.records[0] = {70, 21, 700, 7000, 31};
   platform.controllerPadding.records[1] = {71, 22, 701, 7001, 32};
@@ -177,7 +187,7 @@ struct OverrideCase {
   int record;  // -1: no override; 0-1 controller record; 10-13 integrated record
 };
 
-TEST_F(PaddingPolicyTest, Overrides) {
+TEST_F(PaddingPolicy, OverrideSwitchesAndSources_DecideWhetherARecordReplacesTheAmounts) {
   const OverrideCase cases[] = {
       {"PCH port 5 takes controller 0", [](PlatformSpec&) {}, 28, 4, 0},
       {"SA function 2 takes controller 1", [](PlatformSpec&) {}, 1, 2, 1},
@@ -247,7 +257,7 @@ TEST_F(PaddingPolicyTest, Overrides) {
 
 // A hand-off HOB whose stated length ends before its first entry never
 // matches; being the first of its name, it hides the full one behind it.
-TEST_F(PaddingPolicyTest, TruncatedHandOffHobDoesNotMatch) {
+TEST_F(PaddingPolicy, TruncatedHandOffHob_DoesNotMatch) {
   PlatformSpec platform = OverridePlatform();
   platform.extraHobs.push_back({kControllerHandOffHobGuid, std::vector<uint8_t>(8, 0)});
   Lay(platform);
@@ -256,7 +266,7 @@ TEST_F(PaddingPolicyTest, TruncatedHandOffHobDoesNotMatch) {
   EXPECT_EQ(FindPortController(setup.data(), 4, PchPort), kNoPortController);
 }
 
-TEST_F(PaddingPolicyTest, FindPortControllerKinds) {
+TEST_F(PortController, EachKind_SearchesItsOwnSource) {
   Lay(OverridePlatform());
   std::vector<uint8_t> setup = BuildSetup(OverridePlatform().setup);
   EXPECT_EQ(FindPortController(setup.data(), 4, PchPort), 0);
@@ -264,8 +274,23 @@ TEST_F(PaddingPolicyTest, FindPortControllerKinds) {
   EXPECT_EQ(FindPortController(setup.data(), 4, SaPort), kNoPortController);
   EXPECT_EQ(FindPortController(setup.data(), 3, IntegratedPort), 3);
   EXPECT_EQ(FindPortController(setup.data(), 4, IntegratedPort), kNoPortController);
-  EXPECT_EQ(FindPortController(setup.data(), 0, 3), kNoPortController);
-  EXPECT_EQ(FindPortController(setup.data(), 0, 0), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 0, static_cast<RootPortKind>(3)), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 0, static_cast<RootPortKind>(0)), kNoPortController);
+}
+
+// A hand-off entry whose kind byte names no kind is matched by no search,
+// not even one asking for that same value: only PchPort and SaPort reach
+// the hand-off entries.
+TEST_F(PortController, EntryAndRequestOfNoKind_MatchNothing) {
+  PlatformSpec platform = OverridePlatform();
+  const uint8_t kNoKind = 3;
+  platform.controllerHandOffHob.controllers[0] = {kHandOffPresent, kNoKind, 5};
+  Lay(platform);
+  std::vector<uint8_t> setup = BuildSetup(platform.setup);
+  EXPECT_EQ(FindPortController(setup.data(), 4, static_cast<RootPortKind>(kNoKind)),
+            kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 4, PchPort), kNoPortController);
+  EXPECT_EQ(FindPortController(setup.data(), 2, SaPort), 1);  // the other entry still matches
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "include/acpi_address_space.h"
+#include "include/byte_access.h"
 #include "include/platform_interfaces.h"
 #include "padding/padding_cache.h"
 #include "padding/padding_state.h"
+#include "sim/platform/byte_writer.h"
 #include "sim/platform/setup_variables.h"
 #include "tests/padding/padding_fixture.h"
 
 namespace {
 
-// The whole answer written out from the published descriptor layout, with
-// the fields that vary between answers.
+// The whole answer written out field by field from the descriptor layout,
+// with the fields that vary between answers.
 struct ExpectedAnswer {
   uint64_t busAddrLen;
   uint64_t memRangeMax;
@@ -23,29 +26,31 @@ struct ExpectedAnswer {
 };
 
 std::vector<uint8_t> ExpectedBytes(const ExpectedAnswer& want) {
-  std::vector<uint8_t> bytes(186, 0);
+  std::vector<uint8_t> bytes(kPaddingDescriptorListBytes, 0);
   struct Descriptor {
     size_t at;
     uint8_t resType, specificFlag;
     uint64_t granularity, rangeMax, length;
   };
   const Descriptor descriptors[] = {
-      {0, 2, 0, 0, 0, want.busAddrLen},
-      {46, 0, 0, 32, want.memRangeMax, want.memLen},
-      {92, 0, 0x06, want.pmemGranularity, want.pmemRangeMax, want.pmemLen},
-      {138, 1, 0, 0, 1, want.ioLen},
+      {kPaddingBusDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_BUS, 0, 0, 0, want.busAddrLen},
+      {kPaddingMemDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_MEM, 0, 32, want.memRangeMax,
+       want.memLen},
+      {kPaddingPmemDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_MEM, kAcpiMemoryCacheablePrefetchable,
+       want.pmemGranularity, want.pmemRangeMax, want.pmemLen},
+      {kPaddingIoDescriptorOffset, ACPI_ADDRESS_SPACE_TYPE_IO, 0, 0, 1, want.ioLen},
   };
   for (const Descriptor& d : descriptors) {
-    bytes[d.at + 0] = 0x8A;
-    Put(bytes, d.at + 1, 0x2B, 2);
-    bytes[d.at + 3] = d.resType;
-    bytes[d.at + 5] = d.specificFlag;
-    Put(bytes, d.at + 6, d.granularity, 8);
-    Put(bytes, d.at + 22, d.rangeMax, 8);
-    Put(bytes, d.at + 38, d.length, 8);
+    Put8(bytes, d.at + kAcpiQwordDescOffset, ACPI_QWORD_ADDRESS_SPACE_DESCRIPTOR);
+    Put16(bytes, d.at + kAcpiQwordLenOffset, kAcpiQwordDescriptorLen);
+    Put8(bytes, d.at + kAcpiQwordResTypeOffset, d.resType);
+    Put8(bytes, d.at + kAcpiQwordSpecificFlagOffset, d.specificFlag);
+    Put64(bytes, d.at + kAcpiQwordGranularityOffset, d.granularity);
+    Put64(bytes, d.at + kAcpiQwordRangeMaxOffset, d.rangeMax);
+    Put64(bytes, d.at + kAcpiQwordAddrLenOffset, d.length);
   }
-  bytes[184] = 0x79;
-  bytes[185] = 0x00;
+  Put8(bytes, kPaddingEndTagOffset + kAcpiEndTagDescOffset, ACPI_END_TAG_DESCRIPTOR);
+  Put8(bytes, kPaddingEndTagOffset + kAcpiEndTagChecksumOffset, 0);
   return bytes;
 }
 
@@ -54,14 +59,14 @@ constexpr uint64_t kMiB = 1ULL << 20;
 struct OverrideCase {
   const char* what;
   PaddingRecordSpec record;
-  uint8_t pmem64BitEnable;  // "SaSetup" byte 126
+  uint8_t pmem64BitEnable;  // "SaSetup"'s Pmem64BitEnable
   bool saSetupPresent;
   ExpectedAnswer want;
 };
 
-using ResourcePaddingTest = PaddingTest;
+using PaddingRequest = PaddingTest;
 
-TEST_F(ResourcePaddingTest, DescriptorsAreByteExact) {
+TEST_F(PaddingRequest, OverrideRecords_GiveByteExactDescriptors) {
   const OverrideCase cases[] = {
       {"32-bit prefetchable",
        {32, 20, 100, 300, 30},
@@ -124,7 +129,7 @@ TEST_F(ResourcePaddingTest, DescriptorsAreByteExact) {
   }
 }
 
-TEST_F(ResourcePaddingTest, SetupAmountsGiveIoAndDefaultAlignment) {
+TEST_F(PaddingRequest, SetupAmounts_GiveIoAndDefaultAlignment) {
   PlatformSpec platform = OverriddenRootPortPlatform({});
   platform.setup.present = false;  // no override: the PchSetup amounts stand
   platform.pchSetup.present = true;
@@ -138,7 +143,7 @@ TEST_F(ResourcePaddingTest, SetupAmountsGiveIoAndDefaultAlignment) {
 
 // The key's root-bridge bit follows the path text: cleared under
 // PciRoot(0x0), set under PciRoot(0x1), left as passed under anything else.
-TEST_F(ResourcePaddingTest, RootBridgeBitFollowsPathText) {
+TEST_F(PaddingRequest, PathText_SetsOrClearsTheRootBridgeBit) {
   struct Case {
     const char* what;
     std::vector<uint8_t> path;
@@ -146,7 +151,7 @@ TEST_F(ResourcePaddingTest, RootBridgeBitFollowsPathText) {
     uint64_t key;
   };
   const uint64_t address = Address(0, 28, 4);
-  const uint64_t bit32 = 1ULL << 32;
+  const uint64_t bit32 = kKeyRootBridgeBit;
   const Case cases[] = {
       {"PciRoot(0x0) clears", PciPath(0, 28, 4), address | bit32, address},
       {"PciRoot(0x1) sets", PciPath(1, 28, 4), address, address | bit32},
@@ -167,17 +172,17 @@ TEST_F(ResourcePaddingTest, RootBridgeBitFollowsPathText) {
 }
 
 // The same port under both root bridges: two rows, two computations.
-TEST_F(ResourcePaddingTest, SamePortUnderBothRootBridgesTakesTwoRows) {
+TEST_F(PaddingRequest, SamePortUnderBothRootBridges_TakesTwoRows) {
   Lay(OverriddenRootPortPlatform({7, 0, 0, 0, 0}));
   Request(PciPath(0, 28, 4), Address(0, 28, 4));
   Firmware().ClearCallLog();
   Request(PciPath(1, 28, 4), Address(0, 28, 4));
   EXPECT_EQ(Firmware().VariableReads().size(), 4u);  // computed again
   EXPECT_NE(FindPaddingCacheRow(Address(0, 28, 4)),
-            FindPaddingCacheRow(Address(0, 28, 4) | 1ULL << 32));
+            FindPaddingCacheRow(Address(0, 28, 4) | kKeyRootBridgeBit));
 }
 
-TEST_F(ResourcePaddingTest, SecondRequestIsServedFromTheCache) {
+TEST_F(PaddingRequest, SecondRequest_IsServedFromTheCache) {
   PlatformSpec platform = OverriddenRootPortPlatform({32, 20, 100, 300, 30});
   platform.saSetup.present = true;
   Lay(platform);
@@ -196,11 +201,11 @@ TEST_F(ResourcePaddingTest, SecondRequestIsServedFromTheCache) {
   EXPECT_TRUE(Firmware().ProtocolLookups().empty());
   EXPECT_EQ(gPadding.NextCacheSlot, 1);  // no row written
   std::vector<uint8_t> expected = first.bytes;
-  Put(expected, 92 + 6, 64, 8);
+  Put64(expected, kPaddingPmemDescriptorOffset + kAcpiQwordGranularityOffset, 64);
   EXPECT_EQ(second.bytes, expected);
 }
 
-TEST_F(ResourcePaddingTest, KeyZeroIsComputedEveryTime) {
+TEST_F(PaddingRequest, KeyZero_IsComputedEveryTime) {
   Lay(OverriddenRootPortPlatform({7, 0, 0, 0, 0}));
   // Device 0 on bus 0 is no root port of any kind: defaults, new row each time.
   Request(PciPath(0, 0, 0), 0);
@@ -209,16 +214,18 @@ TEST_F(ResourcePaddingTest, KeyZeroIsComputedEveryTime) {
   EXPECT_EQ(Firmware().VariableReads().size(), 4u);  // the policy's three and SaSetup
 }
 
-TEST_F(ResourcePaddingTest, PortBehindSwitchHasDefaultAlignment) {
+TEST_F(PaddingRequest, PortBehindSwitch_HasDefaultAlignment) {
   Lay(OverriddenRootPortPlatform({32, 20, 100, 300, 30}));
   Answer answer = Request(PciPath(0, 28, 4), Address(3, 0, 0));
   ASSERT_EQ(answer.status, EFI_SUCCESS);
-  EXPECT_EQ(Get(answer.bytes, 46 + 22), 1u);
-  EXPECT_EQ(Get(answer.bytes, 92 + 22), 1u);
+  EXPECT_EQ(ReadUint64(answer.bytes.data(), kPaddingMemDescriptorOffset + kAcpiQwordRangeMaxOffset),
+            1u);
+  EXPECT_EQ(
+      ReadUint64(answer.bytes.data(), kPaddingPmemDescriptorOffset + kAcpiQwordRangeMaxOffset), 1u);
 }
 
 // Every failure hands no list out and leaves no pool buffer behind.
-TEST_F(ResourcePaddingTest, Failures) {
+TEST_F(PaddingRequest, NullPathOrFailedAllocation_HandsNoListOut) {
   struct Case {
     const char* what;
     bool nullPath;
@@ -250,7 +257,7 @@ TEST_F(ResourcePaddingTest, Failures) {
   }
 }
 
-TEST_F(ResourcePaddingTest, NullOutputsAreInvalidParameters) {
+TEST_F(PaddingRequest, NullOutputs_AreInvalidParameters) {
   std::vector<uint8_t> path = PciPath(0, 28, 4);
   auto* dp = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data());
   EFI_HPC_STATE state;

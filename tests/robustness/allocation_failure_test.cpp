@@ -19,10 +19,11 @@
 #include "firmware/memory.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
+#include "include/pci_registers.h"
 #include "sim/boot/boot.h"
+#include "sim/boot/session.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/platform_firmware.h"
-#include "sim/boot/session.h"
 #include "tests/robustness/robustness_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::vector<std::vector<uint8_t>> ListedPaths() {
   return paths;
 }
 
-TEST(AllocationFailure, DriverEntry_EveryAllocation_OutOfResourcesKeepingOnlyEarlierCopies) {
+TEST(EntryPointAllocationSweep, EveryAllocation_OutOfResourcesKeepingOnlyEarlierCopies) {
   ResetSimulation();
   ApplyPlatformFirmware(SeveralRootPortsPlatform());
   ASSERT_EQ(Enter(), EFI_SUCCESS);
@@ -106,16 +107,17 @@ PaddingAnswer Ask(std::vector<uint8_t> path, UINT64 address) {
   return answer;
 }
 
-class PaddingAllocationFailure : public ::testing::TestWithParam<bool> {
+class PaddingAllocationSweep : public ::testing::TestWithParam<bool> {
  protected:
   // The platform booted once, so that its buses are numbered; each run then
   // loads the driver afresh on the same hardware and enters it again.
   void SetUp() override {
     BootReport report = BootPlatform(SeveralRootPortsPlatform(), BootOptions{});
     ASSERT_EQ(report.entryStatus, EFI_SUCCESS);
-    // Device 28 function 0 below bus 0 takes bus 1 first.
-    ASSERT_EQ(Hardware().PeekConfig8(0, 0, 28, 4, 0x19), 2);  // root port's secondary bus
-    ASSERT_EQ(Hardware().PeekConfig8(0, 2, 0, 0, 0x19), 3);   // the switch's internal bus
+    // Device 28 function 0 below bus 0 takes bus 1 first; then the root
+    // port's secondary bus and the switch's internal bus.
+    ASSERT_EQ(Hardware().PeekConfig8(0, 0, 28, 4, pci::kSecondaryBus), 2);
+    ASSERT_EQ(Hardware().PeekConfig8(0, 2, 0, 0, pci::kSecondaryBus), 3);
   }
 
   // A freshly loaded driver asked, like the bus enumerator, for the root
@@ -138,7 +140,7 @@ class PaddingAllocationFailure : public ::testing::TestWithParam<bool> {
 // back and nulls Padding, since a caller that sees an error frees nothing.
 // Nothing of the failed request is remembered: asking again gives the answer
 // of a run without failure.
-TEST_P(PaddingAllocationFailure, EveryAllocation_OutOfResourcesAndNothingLeft) {
+TEST_P(PaddingAllocationSweep, EveryAllocation_OutOfResourcesAndNothingLeft) {
   const bool behindSwitch = GetParam();
   const std::vector<uint8_t> path = PortPath(behindSwitch, 1);
   EnterAndAskParents(behindSwitch);
@@ -164,7 +166,7 @@ TEST_P(PaddingAllocationFailure, EveryAllocation_OutOfResourcesAndNothingLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, PaddingAllocationFailure, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Ports, PaddingAllocationSweep, ::testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "PortBehindSwitch" : "RootPort";
                          });
@@ -197,7 +199,7 @@ std::vector<std::vector<uint8_t>> RepresentativePaths() {
           cat({root, pci(23, 0), sata, file, end}), cat(many)};
 }
 
-TEST(AllocationFailure, DevicePathToText_EveryAllocation_NullAndNothingLeft) {
+TEST(DevicePathTextAllocationSweep, EveryAllocation_NullAndNothingLeft) {
   for (std::vector<uint8_t> path : RepresentativePaths()) {
     SCOPED_TRACE(testing::Message() << "path of " << path.size() << " bytes");
     const auto* devicePath = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data());

@@ -11,12 +11,13 @@
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "padding/resource_padding.h"
-#include "sim/platform/config_block_builder.h"
 #include "sim/boot/enumerator.h"
-#include "sim/firmware/firmware.h"
-#include "sim/platform/platform_firmware.h"
 #include "sim/boot/session.h"
+#include "sim/firmware/firmware.h"
+#include "sim/platform/config_block_builder.h"
+#include "sim/platform/platform_firmware.h"
 #include "tools/platform_file.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(MalformedInput, IntegratedPaddingBlockPastItsTable_GivesNoOverride) {
 
   ConfigBlockTableBuilder table;
   const size_t block = table.AddBlock(kIntegratedPaddingBlockGuid, 40);
-  table.OverrideBlockLength(block, 68);
+  table.OverrideBlockLength(block, kIntegratedPaddingBlockBytes);
   std::vector<uint8_t> bytes = table.Build();
   // What lies after the table in memory: a record that must not be taken.
   const std::vector<uint8_t> beyond = {32, 20, 0x00, 0x01, 0x00, 0x02, 22, 0};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "include/efi_status.h"
+#include "padding/padding_descriptor_list.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "tests/sim/boot_fixture.h"
@@ -67,7 +68,7 @@ TEST(Boot, ExampleHierarchy_ReservesAtRootPortAndBehindBothSwitches) {
 
   // Every answer was freed; the driver keeps only its list and instance.
   for (const auto& [buffer, block] : Firmware().Pool().Live()) {
-    EXPECT_NE(block.size, 186u) << "a padding answer was not freed";
+    EXPECT_NE(block.size, kPaddingDescriptorListBytes) << "a padding answer was not freed";
   }
   EXPECT_TRUE(Firmware().Pool().BadFrees().empty());
 }

@@ -1,14 +1,16 @@
 // The simulated platform's firmware side, checked byte by byte at the
-// offsets the readers use, written out here independently of the builders.
+// offsets the driver's readers use: each named field lands at its own name.
 #include "sim/platform/platform_firmware.h"
 
+#include "firmware/services.h"
 #include "handoff/config_block.h"
 #include "handoff/hob_list.h"
-#include "tests/driver/driver_fixture.h"
-#include "firmware/services.h"
 #include "include/byte_access.h"
+#include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
 #include "sim/platform/setup_variables.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace {
 
@@ -19,18 +21,21 @@ const SimVariable* StoredVariable(const std::u16string& name) {
   return nullptr;
 }
 
-TEST_F(DriverTest, SetupVariables_NamedFieldsLieAtTheirOffsets) {
+using SetupVariables = DriverTest;
+using PlatformFirmware = DriverTest;
+
+TEST_F(SetupVariables, NamedFields_LieAtTheirOffsets) {
   PchSetupSpec pch;
   pch.rootPortHotPlug[23] = 0xA1;
   pch.portBusCount[27] = 0xA2;
   pch.portMemSizeMb[27] = 0xB3A3;
   pch.portIoSizeKb[0] = 0xA4;
   std::vector<uint8_t> pchBytes = BuildPchSetup(pch);
-  ASSERT_EQ(pchBytes.size(), 2060u);
-  EXPECT_EQ(pchBytes[591 + 23], 0xA1);
-  EXPECT_EQ(pchBytes[1311 + 27], 0xA2);
-  EXPECT_EQ(ReadUint16(pchBytes.data(), 1339 + 2 * 27), 0xB3A3);
-  EXPECT_EQ(pchBytes[1395], 0xA4);
+  ASSERT_EQ(pchBytes.size(), kPchSetupBytes);
+  EXPECT_EQ(pchBytes[kPchSetupRootPortHotPlugOffset + 23], 0xA1);
+  EXPECT_EQ(pchBytes[kPchSetupPortBusCountOffset + 27], 0xA2);
+  EXPECT_EQ(ReadUint16(pchBytes.data(), kPchSetupPortMemSizeMbOffset + 2 * 27), 0xB3A3);
+  EXPECT_EQ(pchBytes[kPchSetupPortIoSizeKbOffset], 0xA4);
 
   SaSetupSpec sa;
   sa.portBusCount[3] = 0xC1;
@@ -38,11 +43,11 @@ TEST_F(DriverTest, SetupVariables_NamedFieldsLieAtTheirOffsets) {
   sa.portIoSizeKb[3] = 0xC3;
   sa.pmem64BitEnable = 1;
   std::vector<uint8_t> saBytes = BuildSaSetup(sa);
-  ASSERT_EQ(saBytes.size(), 1400u);
-  EXPECT_EQ(saBytes[101 + 3], 0xC1);
-  EXPECT_EQ(ReadUint16(saBytes.data(), 105 + 6), 0xD2C2);
-  EXPECT_EQ(saBytes[113 + 3], 0xC3);
-  EXPECT_EQ(saBytes[126], 1);
+  ASSERT_EQ(saBytes.size(), kSaSetupBytes);
+  EXPECT_EQ(saBytes[kSaSetupPortBusCountOffset + 3], 0xC1);
+  EXPECT_EQ(ReadUint16(saBytes.data(), kSaSetupPortMemSizeMbOffset + 2 * 3), 0xD2C2);
+  EXPECT_EQ(saBytes[kSaSetupPortIoSizeKbOffset + 3], 0xC3);
+  EXPECT_EQ(saBytes[kSaSetupPmem64BitEnableOffset], 1);
 
   SetupSpec setup;
   setup.controllerOverrideEnable = 0xE1;
@@ -51,37 +56,38 @@ TEST_F(DriverTest, SetupVariables_NamedFieldsLieAtTheirOffsets) {
   setup.integratedPortEnable = {0, 0, 0, 0xE4};
   setup.paddingOverrideMaster = 0xE5;
   std::vector<uint8_t> setupBytes = BuildSetup(setup);
-  ASSERT_EQ(setupBytes.size(), 3207u);
-  EXPECT_EQ(setupBytes[1947], 0xE1);
-  EXPECT_EQ(setupBytes[1948], 0xE2);
-  EXPECT_EQ(setupBytes[1961], 0xE3);
-  EXPECT_EQ(setupBytes[2001], 0xE4);
-  EXPECT_EQ(setupBytes[2473], 0xE5);
+  ASSERT_EQ(setupBytes.size(), kSetupBytes);
+  EXPECT_EQ(setupBytes[kSetupControllerOverrideEnableOffset], 0xE1);
+  EXPECT_EQ(setupBytes[kSetupIntegratedOverrideEnableOffset], 0xE2);
+  EXPECT_EQ(setupBytes[kSetupControllerEnableOffset + 1], 0xE3);
+  EXPECT_EQ(setupBytes[kSetupIntegratedPortEnableOffset + 3], 0xE4);
+  EXPECT_EQ(setupBytes[kSetupPaddingOverrideMasterOffset], 0xE5);
   // Nothing but the named fields is written.
   size_t nonZero = 0;
   for (uint8_t byte : setupBytes) nonZero += byte != 0;
   EXPECT_EQ(nonZero, 5u);
 }
 
-TEST_F(DriverTest, SetupVariables_StoredLengthAndRawOverlays) {
+TEST_F(SetupVariables, StoredLengthAndRawOverlays_CutAndOverlayTheNamedFields) {
+  constexpr uint32_t kBusCounts = kSaSetupPortBusCountOffset;
   SaSetupSpec sa;
   sa.portBusCount = {1, 2, 3, 4};
-  sa.raw = {{102, {0x77}}, {1398, {0x88, 0x99, 0xAA}}};
-  sa.size = 104;  // ends inside the bus counts
+  sa.raw = {{kBusCounts + 1, {0x77}}, {kSaSetupBytes - 2, {0x88, 0x99, 0xAA}}};
+  sa.size = kBusCounts + 3;  // ends inside the bus counts
   std::vector<uint8_t> cut = BuildSaSetup(sa);
-  ASSERT_EQ(cut.size(), 104u);
-  EXPECT_EQ(cut[101], 1);
-  EXPECT_EQ(cut[102], 0x77);  // raw bytes overlay the named fields
-  EXPECT_EQ(cut[103], 3);
+  ASSERT_EQ(cut.size(), kBusCounts + 3);
+  EXPECT_EQ(cut[kBusCounts], 1);
+  EXPECT_EQ(cut[kBusCounts + 1], 0x77);  // raw bytes overlay the named fields
+  EXPECT_EQ(cut[kBusCounts + 2], 3);
 
-  sa.size = 1500;
+  sa.size = kSaSetupBytes + 100;
   std::vector<uint8_t> longer = BuildSaSetup(sa);
-  ASSERT_EQ(longer.size(), 1500u);
-  EXPECT_EQ(longer[104], 4);
-  EXPECT_EQ(longer[1400], 0xAA);
+  ASSERT_EQ(longer.size(), kSaSetupBytes + 100);
+  EXPECT_EQ(longer[kBusCounts + 3], 4);
+  EXPECT_EQ(longer[kSaSetupBytes], 0xAA);
 }
 
-TEST_F(DriverTest, PlatformFirmware_StoresOnlyPresentVariables) {
+TEST_F(PlatformFirmware, SomeVariablesPresent_StoresOnlyThose) {
   PlatformSpec platform;
   platform.saSetup.present = true;
   platform.saSetup.size = 10;
@@ -96,11 +102,11 @@ TEST_F(DriverTest, PlatformFirmware_StoresOnlyPresentVariables) {
 
 // The padding sources are read by the policy, not by start-up: their layout
 // is checked here against the offsets the readers use.
-TEST_F(DriverTest, PlatformFirmware_PaddingSourcesLieAtTheirOffsets) {
+TEST_F(PlatformFirmware, PaddingSources_LieAtTheirOffsets) {
   PlatformSpec platform;
   platform.controllerHandOffHob.present = true;
-  platform.controllerHandOffHob.controllers = {HandOffControllerSpec{1, 2, 3},
-                                               HandOffControllerSpec{1, 1, 17}};
+  platform.controllerHandOffHob.controllers = {HandOffControllerSpec{kHandOffPresent, SaPort, 3},
+                                               HandOffControllerSpec{kHandOffPresent, PchPort, 17}};
   platform.controllerPadding.present = true;
   platform.controllerPadding.records[1] = {9, 20, 0x1234, 0x5678, 30};
   platform.integratedPadding.protocolPresent = true;
@@ -109,26 +115,39 @@ TEST_F(DriverTest, PlatformFirmware_PaddingSourcesLieAtTheirOffsets) {
 
   const UINT8* handOff = FindGuidHob(kControllerHandOffHobGuid);
   ASSERT_NE(handOff, nullptr);
-  ASSERT_TRUE(HobHolds(handOff, 64, 32));
-  EXPECT_EQ(std::vector<uint8_t>(handOff + 32, handOff + 35), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(std::vector<uint8_t>(handOff + 64, handOff + 67), (std::vector<uint8_t>{1, 1, 17}));
+  ASSERT_TRUE(HobHolds(handOff, kHandOffEntriesOffset, kHandOffEntryCount * kHandOffEntryBytes));
+  const UINT8* entry0 = handOff + kHandOffEntriesOffset;
+  const UINT8* entry1 = entry0 + kHandOffEntryBytes;
+  for (const UINT8* entry : {entry0, entry1}) {
+    EXPECT_EQ(entry[kHandOffPresentOffset], kHandOffPresent);
+  }
+  EXPECT_EQ(entry0[kHandOffPortKindOffset], SaPort);
+  EXPECT_EQ(entry0[kHandOffRootPortNumberOffset], 3);
+  EXPECT_EQ(entry1[kHandOffPortKindOffset], PchPort);
+  EXPECT_EQ(entry1[kHandOffRootPortNumberOffset], 17);
 
+  // Each record as its fields lie: 9, 20, 0x1234, 0x5678, 30.
+  const std::vector<uint8_t> record1 = {9, 20, 0x34, 0x12, 0x78, 0x56, 30};
   const auto* controller =
       static_cast<const uint8_t*>(LocateProtocolInterface(kControllerPaddingProtocolGuid));
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(controller + 24, controller + 31),
-            (std::vector<uint8_t>{9, 20, 0x34, 0x12, 0x78, 0x56, 30}));
+  const uint8_t* at = controller + kControllerPaddingRecordsOffset + kPaddingRecordBytes;
+  EXPECT_EQ(std::vector<uint8_t>(at, at + kPaddingRecordReadBytes), record1);
+  EXPECT_EQ(at[kPaddingRecordBusCountOffset], 9);
+  EXPECT_EQ(ReadUint16(at, kPaddingRecordMemSizeMbOffset), 0x1234);
+  EXPECT_EQ(ReadUint16(at, kPaddingRecordPmemSizeMbOffset), 0x5678);
 
   const VOID* table = LocateProtocolInterface(kIntegratedPortPolicyProtocolGuid);
   ASSERT_NE(table, nullptr);
   const UINT8* block = nullptr;
   ASSERT_EQ(FindConfigBlock(table, kIntegratedPaddingBlockGuid, &block), EFI_SUCCESS);
-  ASSERT_TRUE(ConfigBlockHolds(table, block, 60, 8));
-  EXPECT_EQ(std::vector<uint8_t>(block + 60, block + 67),
+  const size_t record3 = kIntegratedPaddingRecordsOffset + 3 * kPaddingRecordBytes;
+  ASSERT_TRUE(ConfigBlockHolds(table, block, record3, kPaddingRecordBytes));
+  EXPECT_EQ(std::vector<uint8_t>(block + record3, block + record3 + kPaddingRecordReadBytes),
             (std::vector<uint8_t>{7, 21, 0x02, 0x01, 0x04, 0x03, 22}));
 }
 
-TEST_F(DriverTest, PlatformFirmware_AbsentBlocksLeaveAnEmptyTable) {
+TEST_F(PlatformFirmware, AbsentBlocks_LeaveAnEmptyTable) {
   PlatformSpec platform;
   platform.saPortPolicy.protocolPresent = true;
   platform.saPortPolicy.blockPresent = false;
@@ -146,10 +165,11 @@ TEST_F(DriverTest, PlatformFirmware_AbsentBlocksLeaveAnEmptyTable) {
 }
 
 // Extra HOBs come first, so one named like a platform HOB hides it.
-TEST_F(DriverTest, PlatformFirmware_ExtraHobsPrecedeNamedHobs) {
+TEST_F(PlatformFirmware, ExtraHobNamedLikeAPlatformHob_PrecedesAndHidesIt) {
   PlatformSpec platform = AllSwitchesOnPlatform();
   platform.extraHobs.push_back(
-      GuidHobSpec{kIntegratedPortHotPlugHobGuid, std::vector<uint8_t>(16, 0)});
+      GuidHobSpec{kIntegratedPortHotPlugHobGuid,
+                  std::vector<uint8_t>(kIntegratedHotPlugHobBytes - kGuidHobDataOffset, 0)});
   ASSERT_EQ(Boot(platform), EFI_SUCCESS);
   EXPECT_EQ(gDriver.RootHpcCount, 28u);
 }

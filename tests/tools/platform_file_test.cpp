@@ -372,7 +372,7 @@ TEST(PlatformFile, PlatformCommandPrintsTheDefaultExample) {
   std::ostringstream refusedOut, refusedErr;
   EXPECT_EQ(RunPlatformCommand({"x.json"}, refusedOut, refusedErr), 2);
   EXPECT_EQ(refusedOut.str(), "");
-  EXPECT_EQ(refusedErr.str(), "hpcpad platform: takes no arguments, got 'x.json'\n");
+  EXPECT_EQ(refusedErr.str(), "hpcpad platform: takes no arguments, got x.json\n");
 }
 
 // The key tables of docs/platform-format.md: each heading followed by a table
