@@ -123,7 +123,10 @@ uint64_t ReadSize(const Json& value, const std::string& path) {
   if (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
   if (digits == 0 || digits > 12) Fail(path, expected + Describe(value));
   for (const SizeUnit& known : kSizeUnits) {
-    if (unit == known.name) return std::stoull(text.substr(0, digits)) << known.shift;
+    if (unit != known.name) continue;
+    uint64_t count = std::stoull(text.substr(0, digits));
+    if (count > (UINT64_MAX >> known.shift)) Fail(path, "the size does not fit in 64 bits");
+    return count << known.shift;
   }
   Fail(path, expected + Describe(value));
 }
