@@ -21,6 +21,13 @@ inline constexpr UINT16 kHeaderType = 0x0E;                  // 8 bits
 inline constexpr UINT16 kCapabilitiesPointer = 0x34;         // 8 bits, types 0 and 1
 inline constexpr UINT16 kCardBusCapabilitiesPointer = 0x14;  // 8 bits, type 2
 
+// Base Address Registers: six in a type 0 header, two in a type 1 header,
+// 32 bits each; a 64-bit memory BAR takes two, the upper half second.
+inline constexpr UINT16 kBaseAddress0 = 0x10;  // 32 bits
+inline constexpr UINT16 kBaseAddressBytes = 4;
+inline constexpr UINT32 kEndpointBarCount = 6;
+inline constexpr UINT32 kBridgeBarCount = 2;
+
 // Type 1 (PCI-to-PCI bridge) header.
 inline constexpr UINT16 kPrimaryBus = 0x18;                // 8 bits
 inline constexpr UINT16 kSecondaryBus = 0x19;              // 8 bits
@@ -73,6 +80,22 @@ inline constexpr UINT8 kNvmSubClass = 0x08;
 inline constexpr UINT8 kNvmExpressInterface = 0x02;
 inline constexpr UINT8 kSystemPeripheralBaseClass = 0x08;
 inline constexpr UINT8 kOtherSystemPeripheralSubClass = 0x80;
+
+// Command register: decoding of I/O and memory space, and bus mastering.
+inline constexpr UINT16 kCommandIoSpace = 1u << 0;
+inline constexpr UINT16 kCommandMemorySpace = 1u << 1;
+inline constexpr UINT16 kCommandBusMaster = 1u << 2;
+
+// Base Address Register fields. Bit 0 tells I/O from memory; a memory BAR
+// gives its type in bits 1-2 and prefetchability in bit 3. The address
+// bits below the BAR's size are hardwired to zero, which is how writing all
+// ones and reading back sizes it.
+inline constexpr UINT32 kBarIoSpace = 1u << 0;
+inline constexpr UINT32 kBarMemoryTypeMask = 0x6;  // bits 1-2
+inline constexpr UINT32 kBarMemoryType64 = 0x4;
+inline constexpr UINT32 kBarPrefetchable = 1u << 3;
+inline constexpr UINT32 kBarMemoryAddressMask = 0xFFFFFFF0;
+inline constexpr UINT32 kBarIoAddressMask = 0xFFFFFFFC;
 
 // The capability list: each entry starts with an 8-bit ID and an 8-bit next
 // pointer. Software ignores the two low bits of every pointer.

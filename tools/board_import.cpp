@@ -7,6 +7,7 @@
 
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
+#include "sim/platform/bar_layout.h"
 #include "sim/platform/default_platform.h"
 #include "sim/platform/firmware_reserve.h"
 #include "tools/config_synthesis.h"
@@ -449,6 +450,27 @@ struct Converted {
   std::vector<bool> synthesised;
 };
 
+// The BARs of lspci's Region lines that give a size, when they are BARs
+// hardware can have; otherwise none, and a fact says why.
+void AddBars(const LspciText& text, PciNodeSpec* node, std::vector<std::string>& facts) {
+  std::vector<BarSpec> bars;
+  for (const LspciRegion& region : text.regions) {
+    BarSpec bar;
+    bar.index = region.index;
+    bar.kind = region.io ? BarKind::Io : region.is64 ? BarKind::Memory64 : BarKind::Memory32;
+    bar.prefetchable = !region.io && region.prefetchable;
+    bar.size = region.size;
+    bars.push_back(bar);
+  }
+  std::string problem = BarsProblem(bars, node->kind);
+  if (problem.empty()) {
+    node->bars = std::move(bars);
+  } else {
+    facts.push_back("The Region lines of " + node->name.substr(0, node->name.find(' ')) +
+                    " are left out: " + problem + ".");
+  }
+}
+
 std::string NodeName(const LspciFunction& function) {
   std::string name = AddressText(function.address, function.address.domain != 0);
   if (!function.text.description.empty()) name += " " + function.text.description;
@@ -465,6 +487,7 @@ PciNodeSpec MakeNode(const LspciDump& dump, Converted& converted, const TreeNode
   node.synthesised = converted.synthesised[tree.function];
   node.kind = KindOf(node.config);
   node.name = NodeName(function);
+  AddBars(function.text, &node, facts);
   // The bus enumerator numbers PCI-to-PCI bridges only, so nothing below a
   // CardBus bridge answers on the simulated machine, and the bridge's own bus
   // numbers, which the firmware set for buses no longer there, are cleared.

@@ -21,4 +21,5 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -294,6 +294,32 @@ void DecodeLinkCapabilities(const std::string& rest, LspciText* text) {
   }
 }
 
+// "0: Memory at ac200000 (64-bit, non-prefetchable) [size=16K]" after
+// "Region "; sizes in bytes or with K, M, G or T.
+void DecodeRegion(const std::string& rest, LspciText* text) {
+  static const std::regex kRegion(
+      R"(^(\d): (Memory|I/O ports) at [^ ]+(?: \(([^)]*)\))?.*\[size=(\d{1,12})([KMGT]?)\])");
+  std::smatch match;
+  if (!std::regex_search(rest, match, kRegion)) return;
+  static constexpr const char kUnits[] = "KMGT";
+  int shift = 0;
+  if (match[5].length() == 1) {
+    shift = 10 * (1 + static_cast<int>(std::strchr(kUnits, match[5].str()[0]) - kUnits));
+  }
+  LspciRegion region;
+  region.index = static_cast<uint8_t>(match[1].str()[0] - '0');
+  region.io = match[2] == "I/O ports";
+  std::string flags = match[3];
+  region.is64 = flags.find("64-bit") != std::string::npos;
+  region.prefetchable = flags.find("non-prefetchable") == std::string::npos &&
+                        flags.find("prefetchable") != std::string::npos;
+  region.size = std::stoull(match[4].str()) << shift;
+  for (const LspciRegion& known : text->regions) {
+    if (known.index == region.index) return;
+  }
+  text->regions.push_back(region);
+}
+
 struct LineDecoder {
   const char* lead;  // the line's start, up to and including its colon
   void (*decode)(const std::string& rest, LspciText* text);
@@ -307,6 +333,7 @@ constexpr LineDecoder kLineDecoders[] = {
     {"Capabilities:", DecodeCapability},
     {"SltCap:", DecodeSlotCapabilities},
     {"LnkCap:", DecodeLinkCapabilities},
+    {"Region ", DecodeRegion},
 };
 
 }  // namespace

@@ -33,6 +33,17 @@ struct LspciWindow {
   bool wide = false;  // [32-bit] I/O or [64-bit] prefetchable addressing
 };
 
+// One BAR as lspci decodes it: "Region 2: Memory at 4000000000 (64-bit,
+// prefetchable) [size=256M]" or "Region 4: I/O ports at 5000 [size=64]";
+// only lines that give the size are kept.
+struct LspciRegion {
+  uint8_t index = 0;
+  bool io = false;
+  bool is64 = false;
+  bool prefetchable = false;
+  uint64_t size = 0;
+};
+
 // What the decoded lines say; each group is valid only when its `has` flag
 // is set.
 struct LspciText {
@@ -72,6 +83,9 @@ struct LspciText {
   // LnkCap: Port #5, ...
   bool hasLinkCapabilities = false;
   uint8_t portNumber = 0;
+
+  // Region N: ... [size=...]
+  std::vector<LspciRegion> regions;
 };
 
 // Reads a function header line: an address (with or without a domain, or a

@@ -1,6 +1,6 @@
 // hpcpad: boots a described platform with the driver and shows what it
-// reserves where, renders device paths as text, writes the default board as
-// a platform file, and packages the driver image as a PI firmware file.
+// reserves where, advises settings with which plugged devices fit, renders device paths as text,
+// writes the default board as a platform file, and packages the driver image as a PI firmware file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,7 +12,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]...\n"
+    "                       [--svg FILE] [PLATFORM.json]\n"
+    "       hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
     "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"
     "       hpcpad platform\n"
@@ -46,8 +48,9 @@ int main(int argc, char** argv) {
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
   if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
-  std::cerr
-      << "hpcpad: unknown command " << ShownArgument(command)
-      << " (commands: simulate, import, devpath, platform, package; hpcpad --help lists them)\n";
+  if (command == "advise") return RunAdviseCommand(args, std::cout, std::cerr);
+  std::cerr << "hpcpad: unknown command " << ShownArgument(command)
+            << " (commands: simulate, advise, import, devpath, platform, package; hpcpad --help "
+               "lists them)\n";
   return kExitUsage;
 }

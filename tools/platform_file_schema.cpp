@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "sim/platform/bar_layout.h"
 #include "tools/platform_file.h"
 #include "tools/platform_file_layout.h"
 
@@ -360,6 +361,63 @@ struct ConfigSpace : Scalar<ConfigSpace, std::vector<uint8_t>> {
   static std::string Type(TypeForm) { return "256 or 4096 hex bytes"; }
 };
 
+// --- BARs
+
+constexpr uint8_t kMaxBarIndex = 5;
+
+struct BarKindName {
+  BarKind kind;
+  const char* name;
+};
+
+constexpr BarKindName kBarKindNames[] = {
+    {BarKind::Memory32, "memory32"}, {BarKind::Memory64, "memory64"}, {BarKind::Io, "io"}};
+
+struct BarType : Scalar<BarType, BarKind> {
+  static void Read(const Json& value, const std::string& path, BarKind* out, Reading&) {
+    for (const BarKindName& entry : kBarKindNames) {
+      if (value.is_string() && value.get_ref<const std::string&>() == entry.name) {
+        *out = entry.kind;
+        return;
+      }
+    }
+    Fail(path, "expected one of memory32, memory64, io, got " + Describe(value));
+  }
+  static OrderedJson ToJson(BarKind kind) {
+    for (const BarKindName& entry : kBarKindNames) {
+      if (entry.kind == kind) return entry.name;
+    }
+    return "memory32";
+  }
+  static std::string Type(TypeForm) { return "`memory32`, `memory64`, `io`"; }
+};
+
+constexpr FieldRow<BarSpec> kBarFields[] = {
+    Required<&BarSpec::index, Integer<uint8_t, kMaxBarIndex>>("index"),
+    Required<&BarSpec::kind, BarType>("type"),
+    Field<&BarSpec::prefetchable, Boolean>("prefetchable"),
+    Required<&BarSpec::size, HexInteger<uint64_t>>("size"),
+    Field<&BarSpec::optional, Boolean>("optional"),
+};
+constexpr auto kBar = MakeSection("A BAR", kBarFields, "BARs");
+
+// The BARs of a function, checked as hardware would have them: sizes that
+// are powers of two, registers within the header.
+struct Bars {
+  static void Read(const Json& value, const std::string& path, PciNodeSpec* node,
+                   Reading& reading) {
+    ListOf<kBar>::Read(value, path, &node->bars, reading);
+    std::string problem = BarsProblem(node->bars, node->kind);
+    if (!problem.empty()) Fail(path, problem);
+  }
+  static std::optional<OrderedJson> Write(const PciNodeSpec& node, const PciNodeSpec&,
+                                          bool always) {
+    return ListOf<kBar>::Write(node.bars, node.bars, always);
+  }
+  static std::string Type(TypeForm form) { return ListOf<kBar>::Type(form); }
+  static void Tables(std::vector<KeyTable>* tables) { ListOf<kBar>::Tables(tables); }
+};
+
 // A bus of functions, each device and function at most once; defined below
 // the table of a function, which holds the bus below a bridge.
 void ReadPciBus(const Json& value, const std::string& path, bool chipsetOnBus,
@@ -391,6 +449,8 @@ constexpr FieldRow<PciNodeSpec> kPciFunctionFields[] = {
     Field<&PciNodeSpec::name, Text>("name"),
     Field<&PciNodeSpec::config, ConfigSpace>("config"),
     Field<&PciNodeSpec::synthesised, Boolean>("synthesised"),
+    {"bars", &Bars::Type, &Bars::Read, &Bars::Write, &Bars::Tables},
+    Field<&PciNodeSpec::prefetchable64, Boolean>("prefetchable64"),
     {"children", &PciBusType, &Children::Read, &Children::Write, &PciBusTables},
 };
 constexpr auto kPciFunction = MakeSection("A PCI function", kPciFunctionFields, "functions");
@@ -453,6 +513,23 @@ constexpr FieldRow<PlatformSpec> kPciFields[] = {
 };
 constexpr auto kPci = MakeSection("`pci`", kPciFields);
 
+// --- apertures
+
+constexpr FieldRow<ApertureSpec> kApertureFields[] = {
+    Field<&ApertureSpec::base, HexInteger<uint64_t>>("base"),
+    Field<&ApertureSpec::limit, HexInteger<uint64_t>>("limit"),
+};
+constexpr auto kAperture =
+    MakeSection("An aperture", kApertureFields, nullptr, Writing::kEveryField);
+
+constexpr FieldRow<RootBridgeApertures> kRootBridgeApertureFields[] = {
+    Field<&RootBridgeApertures::mem32, Object<kAperture>>("mem32"),
+    Field<&RootBridgeApertures::mem64, Object<kAperture>>("mem64"),
+    Field<&RootBridgeApertures::io, Object<kAperture>>("io"),
+};
+constexpr auto kRootBridgeApertures =
+    MakeSection("`apertures`", kRootBridgeApertureFields, "root bridges");
+
 // --- the top level
 
 constexpr FieldRow<PlatformSpec> kPlatformFields[] = {
@@ -463,6 +540,7 @@ constexpr FieldRow<PlatformSpec> kPlatformFields[] = {
     Part<kHobs>("hobs"),
     Part<kProtocols>("protocols"),
     Part<kPci>("pci"),
+    Field<&PlatformSpec::apertures, Each<Object<kRootBridgeApertures>>>("apertures"),
 };
 constexpr auto kPlatform = MakeSection("Top level", kPlatformFields);
 

@@ -14,6 +14,8 @@
 #include "include/efi_status.h"
 #include "tools/device_path_text.h"
 #include "tools/platform_file.h"
+#include "tools/plug_report.h"
+#include "tools/resource_report.h"
 #include "tools/shown_text.h"
 
 namespace {
@@ -177,14 +179,17 @@ void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
                std::ostream& out) {
   out << prefix << (last ? "`-- " : "|-- ") << NodeLine(node) << "\n";
   std::string childPrefix = prefix + (last ? "    " : "|   ");
+  std::string detailPrefix = childPrefix + (node.children.empty() ? "    " : "|   ");
   if (node.hotPlugController) {
-    std::string detailPrefix = childPrefix + (node.children.empty() ? "    " : "|   ");
     out << detailPrefix << "reserve: " << ReserveText(node.reserve) << "\n";
     if (node.reserve.status == EFI_SUCCESS)
       out << detailPrefix << AlignmentLine(node.reserve) << "\n";
     if (node.firmwareReserveKnown) {
       out << detailPrefix << "firmware: " << FirmwareReserveText(node.firmwareReserve) << "\n";
     }
+  }
+  for (const std::string& line : {WindowsLine(node), BarsLine(node)}) {
+    if (!line.empty()) out << detailPrefix << line << "\n";
   }
   for (size_t i = 0; i < node.children.size(); ++i) {
     WriteTree(node.children[i], childPrefix, i + 1 == node.children.size(), out);
@@ -250,6 +255,8 @@ OrderedJson NodeJson(const BootNodeReport& node) {
   object["listedRootHpc"] = node.listedRootHpc;
   object["paddingRequested"] = node.hotPlugController;
   if (node.hotPlugController) object["reserve"] = ReserveJson(node.reserve);
+  object["bars"] = BarsJson(node);
+  if (node.isBridge) object["windows"] = WindowsJson(node);
   if (node.hotPlugController && node.firmwareReserveKnown) {
     const FirmwareReserve& firmware = node.firmwareReserve;
     object["firmwareReserve"] = OrderedJson{{"busNumbers", firmware.busNumbers},
@@ -354,6 +361,8 @@ void WriteTextReport(const std::string& platformName, const BootReport& report,
     const std::vector<BootNodeReport>& nodes = report.rootBridges[bridge];
     out << "\nRoot bridge " << bridge << (nodes.empty() ? ": no functions" : "") << "\n";
     for (size_t i = 0; i < nodes.size(); ++i) WriteTree(nodes[i], "", i + 1 == nodes.size(), out);
+    std::string apertures = AperturesLine(report.apertures[bridge]);
+    if (!nodes.empty() && !apertures.empty()) out << apertures << "\n";
   }
 
   std::vector<const BootNodeReport*> unnamed;
@@ -366,6 +375,7 @@ void WriteTextReport(const std::string& platformName, const BootReport& report,
       out << "  - root bridge " << int(node->rootBridge) << " " << NodeLine(*node) << "\n";
     }
   }
+  WritePlugSection(report, out);
 
   out << "\n";
   if (!notes.empty()) WriteList("Notes", notes, out);
@@ -408,6 +418,12 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report,
     hierarchy["rootBridge" + std::to_string(bridge)] = std::move(nodes);
   }
   root["hierarchy"] = std::move(hierarchy);
+  OrderedJson apertures = OrderedJson::object();
+  for (size_t bridge = 0; bridge < report.apertures.size(); ++bridge) {
+    apertures["rootBridge" + std::to_string(bridge)] = AperturesJson(report.apertures[bridge]);
+  }
+  root["apertures"] = std::move(apertures);
+  if (!report.plugs.empty()) root["plugs"] = PlugsJson(report);
   std::vector<const BootNodeReport*> unnamed;
   for (const std::vector<BootNodeReport>& nodes : report.rootBridges) {
     CollectUnnamedRootPorts(nodes, &unnamed);

@@ -1,4 +1,5 @@
-// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]: boots a platform
+// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... [--svg FILE]
+// [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // padding request's reserve.
@@ -20,9 +21,11 @@
 #include "tools/config_dump.h"
 #include "tools/efi_boot.h"
 #include "tools/platform_file.h"
+#include "tools/plug.h"
 #include "tools/report.h"
 #include "tools/report_notes.h"
 #include "tools/shown_text.h"
+#include "tools/svg_report.h"
 
 namespace {
 
@@ -34,9 +37,11 @@ constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]";
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
+    "[--svg FILE] [PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
+    "[--svg FILE] [PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
@@ -45,6 +50,11 @@ constexpr const char* kUsage =
     "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
     "  --dump FILE   write every function's configuration space after the boot\n"
     "                to FILE as lspci -xxxx does (lspci -F FILE reads it)\n"
+    "  --plug PORT=DEVICE  after the boot, hot-add the device (a device file or\n"
+    "                an lspci dump) into the hot-plug port (bb:dd.f or its name)\n"
+    "                and say for each resource whether it fits; repeatable\n"
+    "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
+    "                apertures' use as a picture\n"
     "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
     "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
     "report.\n";
@@ -57,7 +67,9 @@ struct SimulateArguments {
   std::string imagePath;
   bool platformGiven = false;
   std::string platformPath;
-  std::string dumpPath;  // --dump: configuration space after the boot, as lspci -xxxx
+  std::string dumpPath;            // --dump: configuration space after the boot, as lspci -xxxx
+  std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
+  std::string svgPath;
 };
 
 // Takes an option's value, from "--name=value" or from the next argument.
@@ -116,6 +128,18 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
         }
         if (!TakeValue(args, &i, value, hasValue, &parsed->dumpPath)) {
           *error = "--dump needs the path of the file to write";
+          return false;
+        }
+      } else if (name == "--plug") {
+        std::string plug;
+        if (!TakeValue(args, &i, value, hasValue, &plug)) {
+          *error = "--plug needs PORT=DEVICE";
+          return false;
+        }
+        parsed->plugs.push_back(plug);
+      } else if (name == "--svg") {
+        if (!TakeValue(args, &i, value, hasValue, &parsed->svgPath)) {
+          *error = "--svg needs the path of the picture to write";
           return false;
         }
       } else {
@@ -199,6 +223,14 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     }
   }
 
+  std::vector<PlugArgument> plugs(parsed.plugs.size());
+  for (size_t i = 0; i < plugs.size(); ++i) {
+    if (!ParsePlugArgument(parsed.plugs[i], &plugs[i], &error)) {
+      err << kPrefix << EscapeControls(error) << "\n";
+      return kExitFailed;
+    }
+  }
+
   BootOptions options;
   if (parsed.imageGiven && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
     err << kPrefix << EscapeControls(ImageError(parsed.imagePath, error)) << "\n";
@@ -208,6 +240,14 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
   BootReport report = BootPlatform(platform, options);
   if (!report.error.empty()) {
     err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
+    return kExitFailed;
+  }
+  if (!PlugDevices(plugs, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.svgPath.empty() && !WriteSvgFile(parsed.svgPath, platform.name, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {

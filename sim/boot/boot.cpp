@@ -2,6 +2,7 @@
 
 #include "driver/driver_entry.h"
 #include "sim/boot/enumerator.h"
+#include "sim/boot/resource_allocator.h"
 #include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
@@ -36,6 +37,7 @@ BootReport BootPlatform(const PlatformSpec& platform, const BootOptions& options
       Firmware().FindInstalledProtocol(EFI_PCI_HOT_PLUG_INIT_PROTOCOL_GUID));
   report.protocolInstalled = protocol != nullptr;
   EnumeratePlatform(platform, protocol, report);
+  AllocateResources(platform, report);
 
   report.configReadsKnown = options.countConfigReads;
   if (options.countConfigReads) report.configReads = Hardware().ReadCount();

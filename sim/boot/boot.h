@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/efi_system_table.h"
+#include "sim/boot/resources.h"
 #include "sim/platform/platform.h"
 
 using DriverEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
@@ -55,6 +56,9 @@ struct BootNodeReport {
   bool hotPlugController = false;  // padding was asked for it
   bool listedRootHpc = false;      // in the driver's root controller list
   ReserveReport reserve;           // when hotPlugController
+  std::vector<BarReport> bars;     // as sizing found them
+  std::array<WindowReport, kWindowKinds> windows{};  // bridges, by WindowKind
+  bool plugged = false;                              // hot-added after the boot (--plug)
   // What the real machine's firmware reserved here, for a function laid
   // from a dump (PciNodeSpec::config) that is a numbered bridge.
   bool firmwareReserveKnown = false;
@@ -76,9 +80,11 @@ struct BootReport {
   std::vector<RootHpcReport> rootHpcs;
   std::array<std::vector<BootNodeReport>, 2> rootBridges;
   bool configReadsKnown = false;
-  uint64_t configReads = 0;           // physical reads the driver made during the boot
-  std::vector<std::string> problems;  // e.g. reserves that do not fit in 256 buses
-  std::string error;                  // set when the boot could not run at all
+  uint64_t configReads = 0;  // physical reads the driver made during the boot
+  std::array<RootBridgeApertureUse, 2> apertures{};  // by root bridge, then ApertureKind
+  std::vector<PlugReport> plugs;                     // devices hot-added after the boot
+  std::vector<std::string> problems;                 // e.g. reserves that do not fit in 256 buses
+  std::string error;                                 // set when the boot could not run at all
 };
 
 BootReport BootPlatform(const PlatformSpec& platform, const BootOptions& options);

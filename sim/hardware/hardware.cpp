@@ -42,6 +42,7 @@ void SimHardware::RemoveFunction(uint8_t rootBridge, uint8_t bus, uint8_t device
                                  uint8_t function) {
   uint32_t id = FunctionId(rootBridge, bus, device, function);
   functions_.erase(id);
+  writableBits_.erase(id);
   byId_[id] = nullptr;
 }
 
@@ -50,9 +51,26 @@ const SimHardware::ConfigSpace* SimHardware::Find(uint8_t rootBridge, uint8_t bu
   return byId_[FunctionId(rootBridge, bus, device, function)];
 }
 
+void SimHardware::SetWritableBits(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                                  uint16_t offset, uint32_t writable, uint8_t width) {
+  AddFunction(rootBridge, bus, device, function);
+  std::map<uint16_t, uint8_t>& bits = writableBits_[FunctionId(rootBridge, bus, device, function)];
+  for (uint8_t i = 0; i < width / 8; ++i) {
+    bits[static_cast<uint16_t>((offset + i) & kRegisterMask)] = static_cast<uint8_t>(writable >> (8 * i));
+  }
+}
+
 void SimHardware::WriteConfig8(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                                uint16_t offset, uint8_t value) {
-  AddFunction(rootBridge, bus, device, function)[offset & kRegisterMask] = value;
+  uint8_t& byte = AddFunction(rootBridge, bus, device, function)[offset & kRegisterMask];
+  auto masked = writableBits_.find(FunctionId(rootBridge, bus, device, function));
+  if (masked != writableBits_.end()) {
+    auto bits = masked->second.find(static_cast<uint16_t>(offset & kRegisterMask));
+    if (bits != masked->second.end()) {
+      value = static_cast<uint8_t>((byte & ~bits->second) | (value & bits->second));
+    }
+  }
+  byte = value;
   if (writeObserver_)
     writeObserver_(ConfigAddress(rootBridge, bus, device, function, offset), value);
 }
@@ -141,6 +159,7 @@ void SimHardware::Reset() {
   functions_.clear();
   byId_.fill(nullptr);
   privateBytes_.clear();
+  writableBits_.clear();
   ClearAccessLog();
   logging_ = true;
   writeObserver_ = nullptr;

@@ -60,6 +60,14 @@ class SimHardware {
   uint32_t PeekConfig32(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                         uint16_t offset) const;
 
+  // Gives the register bytes from offset on the behaviour of a BAR or a
+  // window register: a write changes only the bits set in writable (one
+  // byte of mask per register byte, little-endian), the others keep what the
+  // builder laid there. A BAR's size and flags show this way when all ones
+  // are written and the register is read back.
+  void SetWritableBits(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
+                       uint16_t offset, uint32_t writable, uint8_t width = 32);
+
   // The 32-bit register at offset of chipset port id portId.
   void SetPrivateRegister32(uint8_t portId, uint16_t offset, uint32_t value);
   const std::map<uint64_t, uint8_t>& PrivateBytes() const { return privateBytes_; }
@@ -96,6 +104,9 @@ class SimHardware {
   // bus scan) costs one indexed load; map nodes never move.
   std::array<ConfigSpace*, kFunctionIds> byId_{};
   std::map<uint64_t, uint8_t> privateBytes_;  // by physical address
+  // Writable bits of the registers that have them, by function id, then by
+  // byte offset; registers not listed take whole writes.
+  std::map<uint32_t, std::map<uint16_t, uint8_t>> writableBits_;
   std::vector<PhysicalAccess> accessLog_;
   uint64_t readCount_ = 0;
   bool logging_ = true;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "sim/hardware/hardware.h"
+#include "sim/platform/bar_layout.h"
 
 namespace {
 
@@ -74,10 +75,12 @@ void LayPciBus(uint8_t rootBridge, uint8_t bus, const std::vector<PciNodeSpec>& 
     if (node.device >= kDevicesPerBus || node.function >= kFunctionsPerDevice) continue;
     if (!node.config.empty()) {
       LayDumpedFunction(rootBridge, bus, node);
+      LayDumpedBarsAndWindows(rootBridge, bus, node);
       continue;
     }
     LayPciFunction(rootBridge, bus, node.device, node.function,
                    RegistersOf(node, multiFunction.count(node.device) != 0));
+    LayBarsAndWindows(rootBridge, bus, node);
   }
 }
 

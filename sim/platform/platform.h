@@ -126,6 +126,25 @@ enum class PciKind {
   ConventionalBridge,  // PCI-to-PCI bridge without a PCI Express capability
 };
 
+// One Base Address Register of a function: what writing all ones and
+// reading back reveals. size is a power of two; a 64-bit BAR takes the
+// register after it as well.
+enum class BarKind {
+  Memory32,
+  Memory64,
+  Io,
+};
+
+struct BarSpec {
+  uint8_t index = 0;  // 0-5 for endpoints, 0-1 for bridges
+  BarKind kind = BarKind::Memory32;
+  bool prefetchable = false;  // memory BARs only
+  uint64_t size = 0;          // bytes
+  // An operating system leaves an optional BAR unassigned when there is no
+  // room and the device still works (a graphics card's legacy I/O).
+  bool optional = false;
+};
+
 // One function. Bridges list the functions on the bus below them; bus
 // numbers are not given: the bus enumerator model assigns them depth first.
 struct PciNodeSpec {
@@ -137,6 +156,9 @@ struct PciNodeSpec {
   uint16_t vendorId = 0x8086;
   uint16_t deviceId = 0x0001;
   std::string name;  // label for reports; may be empty
+  std::vector<BarSpec> bars;
+  // Bridges: whether the prefetchable window decodes 64-bit addresses.
+  bool prefetchable64 = true;
   // The function's configuration space as a real machine holds it (256 or
   // 4096 bytes, from lspci): laid as it is instead of the registers the
   // fields above would build, which then only label the function. Its bus
@@ -169,6 +191,29 @@ inline PciNodeSpec MakePciNode(PciKind kind, uint8_t device, uint8_t function,
   return node;
 }
 
+// An address range [base, limit] a root bridge decodes for the functions
+// below it; a limit not above the base leaves it empty.
+struct ApertureSpec {
+  uint64_t base = 0;
+  uint64_t limit = 0;
+  bool IsEmpty() const { return limit <= base; }
+};
+
+// The three apertures of one root bridge. Non-prefetchable and 32-bit
+// prefetchable windows come from mem32, 64-bit prefetchable ones from mem64.
+struct RootBridgeApertures {
+  ApertureSpec mem32;
+  ApertureSpec mem64;
+  ApertureSpec io;
+};
+
+// Typical apertures: 32-bit memory below the configuration window at
+// 0xC0000000, 64-bit memory from 256 GiB, I/O above the legacy ports.
+inline constexpr std::array<RootBridgeApertures, 2> kDefaultApertures = {{
+    {{0x20000000, 0x9FFFFFFF}, {0x4000000000, 0x7FFFFFFFFF}, {0x2000, 0x9FFF}},
+    {{0xA0000000, 0xBFFFFFFF}, {0x8000000000, 0xBFFFFFFFFF}, {0xA000, 0xFFFF}},
+}};
+
 struct PlatformSpec {
   std::string name;
   std::string description;  // free text; an imported board lists what was derived
@@ -187,4 +232,5 @@ struct PlatformSpec {
   // Functions on bus 0 of root bridge 0 and 1 (the chipset function at
   // 0/31/0 of root bridge 0 comes from `chipset`).
   std::array<std::vector<PciNodeSpec>, 2> rootBridges;
+  std::array<RootBridgeApertures, 2> apertures = kDefaultApertures;
 };

@@ -9,6 +9,7 @@
 #include "include/platform_layouts.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/platform/bar_layout.h"
 #include "sim/platform/byte_writer.h"
 #include "sim/platform/config_block_builder.h"
 #include "sim/platform/hob_builder.h"
@@ -147,6 +148,11 @@ void LayChipset(const ChipsetSpec& chipset) {
                            kIntelVendorId);
     hardware.WriteConfig16(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId,
                            chipset.deviceId);
+    // Its BARs are not modelled: they read as unimplemented.
+    PciNodeSpec function;
+    function.device = kChipsetDevice;
+    function.function = kChipsetFunction;
+    LayBarsAndWindows(0, kChipsetBus, function);
   }
   for (size_t i = 0; i < chipset.rootPortFunctionRegister.size(); ++i) {
     hardware.SetPrivateRegister32(static_cast<uint8_t>(kFirstRootPortControllerPortId + i),

@@ -249,8 +249,9 @@ TEST_F(ImageBoot, ToolJson_EqualsTheLinkedInCoreOnEveryPlatform) {
     ToolRun coreRun = RunTool("simulate --json " + platform);
     ToolRun imageRun =
         RunTool(std::string("simulate --efi '") + HPCPAD_IMAGE_PATH + "' --json " + platform);
-    ASSERT_EQ(coreRun.status, 0) << coreRun.errors;
-    ASSERT_EQ(imageRun.status, 0) << imageRun.errors;
+    // 3: the report lists problems (switch-chain.json outgrows its aperture).
+    ASSERT_TRUE(coreRun.status == 0 || coreRun.status == 3) << coreRun.errors;
+    ASSERT_EQ(imageRun.status, coreRun.status) << imageRun.errors;
     nlohmann::json core = nlohmann::json::parse(coreRun.output, nullptr, false);
     nlohmann::json image = nlohmann::json::parse(imageRun.output, nullptr, false);
     ASSERT_FALSE(core.is_discarded()) << coreRun.output;

@@ -159,6 +159,7 @@ TEST(ConfigDumpLspci, Examples_ReadByLspciAgreeWithTheReport) {
     GTEST_SKIP() << "lspci is not installed (scripts/bootstrap.sh installs pciutils)";
   ExpectLspciAgrees(BootPlatform(DefaultPlatform(), BootOptions{}), "default");
   for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".json") continue;  // examples/devices/ holds devices
     PlatformSpec platform;
     std::string error;
     ASSERT_TRUE(LoadPlatformFile(entry.path().string(), &platform, &error)) << error;

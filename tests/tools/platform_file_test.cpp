@@ -41,7 +41,7 @@ const FileErrorCase kFileErrors[] = {
     {"TopLevelArray", "[]", "p.json: expected an object at the top, got an array of 0 elements"},
     {"UnknownTopKey", R"({"nmae": "x"})",
      "p.json: nmae: unknown key (expected one of name, description, chipset, variables, hobs, "
-     "protocols, pci)"},
+     "protocols, pci, apertures)"},
     {"UnknownNestedKey", R"({"variables": {"PchSetup": {"portBusCont": []}}})",
      "p.json: variables.PchSetup.portBusCont: unknown key ..."},
     {"KeyGivenTwice", R"({"hobs": {"extra": [{"guid": "x", "guid": "y"}]}})",

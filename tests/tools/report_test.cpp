@@ -222,9 +222,10 @@ TEST(Report, JsonHoldsTheSameFactsWithReadsLast) {
 
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"platform", "entryStatus", "protocolInstalled",
-                                            "rootHpcs", "hierarchy", "unnamedHotPlugRootPorts",
-                                            "notes", "problems", "requestReads", "configReads"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"platform", "entryStatus", "protocolInstalled", "rootHpcs",
+                                      "hierarchy", "apertures", "unnamedHotPlugRootPorts", "notes",
+                                      "problems", "requestReads", "configReads"}));
   EXPECT_EQ(json["entryStatus"], "Success");
   EXPECT_EQ(json["rootHpcs"][0]["pathBytes"], "02010C00D041030A0000000001010600041C7FFF0400");
   EXPECT_EQ(json["rootHpcs"][0]["device"], 28);

@@ -97,8 +97,9 @@ TEST(Simulate, MissingImageSaysHowToBuildIt) {
 TEST(Simulate, HelpGoesToStandardOutput) {
   CommandRun run = Simulate({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind(
-                "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [PLATFORM.json]\n", 0),
+  EXPECT_EQ(run.out.rfind("usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] "
+                          "[--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]\n",
+                          0),
             0u);
   EXPECT_NE(run.out.find("Exit status: 0 a clean boot, 3 the report lists problems"),
             std::string::npos);
@@ -288,12 +289,23 @@ TEST(Simulate, EveryExampleBootsCleanly) {
   for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
     if (entry.path().extension() != ".json") continue;
     std::string file = entry.path().string();
+    // Three stacked switches give their hot-plug ports shares that add up to
+    // three times the root port's reserve: more than the aperture holds.
+    bool outgrowsAperture = entry.path().filename() == "switch-chain.json";
     CommandRun text = Simulate({file});
-    EXPECT_EQ(text.status, 0) << file << ": " << text.err;
-    nlohmann::json report = SimulateJson(file);
+    EXPECT_EQ(text.status, outgrowsAperture ? 3 : 0) << file << ": " << text.err;
+    nlohmann::json report = nlohmann::json::parse(Simulate({"--json", file}).out);
     EXPECT_EQ(report["entryStatus"], "Success") << file;
     EXPECT_TRUE(report["protocolInstalled"]) << file;
-    EXPECT_TRUE(report["problems"].empty()) << file << ": " << report["problems"].dump();
+    if (outgrowsAperture) {
+      ASSERT_EQ(report["problems"].size(), 2u) << report["problems"].dump();
+      for (const auto& problem : report["problems"]) {
+        EXPECT_NE(problem.get<std::string>().find("\"dock port\": "), std::string::npos);
+        EXPECT_NE(problem.get<std::string>().find("window"), std::string::npos);
+      }
+    } else {
+      EXPECT_TRUE(report["problems"].empty()) << file << ": " << report["problems"].dump();
+    }
     EXPECT_FALSE(report["rootHpcs"].empty()) << file;
     for (const auto& bridge : report["hierarchy"]) ExpectEveryReserveAnswered(bridge, file);
   }

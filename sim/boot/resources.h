@@ -1,0 +1,88 @@
+// What the resource allocation of a boot gave each function: its BARs as
+// sizing revealed them, a bridge's three windows, and how much of each root
+// bridge aperture is in use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sim/platform/platform.h"
+
+// A bridge's windows and a root bridge's apertures, in this order.
+enum class WindowKind {
+  Memory,
+  Prefetchable,
+  Io,
+};
+inline constexpr size_t kWindowKinds = 3;
+
+struct BarReport {
+  uint8_t index = 0;
+  BarKind kind = BarKind::Memory32;
+  bool prefetchable = false;
+  uint64_t size = 0;
+  bool assigned = false;
+  uint64_t base = 0;
+};
+
+struct WindowReport {
+  uint64_t size = 0;  // 0: the bridge needs no window of this kind
+  uint64_t align = 0;
+  bool above4G = false;  // prefetchable: placed in the 64-bit aperture
+  bool assigned = false;
+  uint64_t base = 0;
+  uint64_t missing = 0;  // unassigned: how much the aperture lacked
+};
+
+struct ApertureUse {
+  ApertureSpec range;
+  uint64_t used = 0;     // bytes of the windows and BARs placed in it
+  uint64_t missing = 0;  // bytes that did not fit, summed over what was left out
+};
+
+// The 32-bit memory, 64-bit memory and I/O apertures of one root bridge.
+enum class ApertureKind {
+  Memory32,
+  Memory64,
+  Io,
+};
+using RootBridgeApertureUse = std::array<ApertureUse, 3>;
+
+// The resources a plugged device is checked against, in this order.
+enum class PlugResource {
+  Buses,
+  Memory,
+  Prefetchable,
+  Io,
+};
+inline constexpr size_t kPlugResources = 4;
+
+// One resource of a hot-add: what the device needs, what the port holds, and
+// whether the device fits in it placed from the window's actual base.
+struct ResourceVerdict {
+  uint64_t need = 0;     // bus numbers or bytes, packed from an aligned base
+  uint64_t reserve = 0;  // the port's bus range or window
+  bool fits = true;
+  uint64_t missesBy = 0;  // past the end of the reserve, when it does not fit
+  bool optional = false;  // every BAR of the need is optional
+  std::string note;       // why it misses although need <= reserve
+};
+
+// A device hot-added into a port after the boot.
+struct PlugReport {
+  uint8_t rootBridge = 0;
+  uint8_t bus = 0;
+  uint8_t device = 0;
+  uint8_t function = 0;
+  std::string portName;
+  std::string deviceName;
+  std::array<ResourceVerdict, kPlugResources> resources{};
+  // Every resource fits, or misses only by optional BARs.
+  bool Fits() const {
+    for (const ResourceVerdict& verdict : resources) {
+      if (!verdict.fits && !verdict.optional) return false;
+    }
+    return true;
+  }
+};

@@ -1,0 +1,153 @@
+// hpcpad advise: the advised settings fit when simulated again, and fail
+// when any searched amount is lowered by one step; what no setting can do is
+// said with its reason.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/platform/default_platform.h"
+#include "tools/advise.h"
+#include "tools/commands.h"
+
+namespace {
+
+const std::string kDevices = std::string(HPCPAD_SOURCE_DIR) + "/examples/devices/";
+
+std::vector<PlugArgument> Plugs(const std::vector<std::string>& texts) {
+  std::vector<PlugArgument> plugs(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string error;
+    EXPECT_TRUE(ParsePlugArgument(texts[i], &plugs[i], &error)) << error;
+  }
+  return plugs;
+}
+
+bool AllFit(const PlatformSpec& platform, std::vector<PlugArgument> plugs) {
+  BootReport report;
+  std::string error;
+  EXPECT_TRUE(BootWithPlugs(platform, plugs, &report, &error)) << error;
+  for (const PlugReport& plug : report.plugs) {
+    if (!plug.Fits()) return false;
+  }
+  return true;
+}
+
+struct AdviseCase {
+  const char* name;
+  std::vector<std::string> plugs;
+};
+
+void PrintTo(const AdviseCase& c, std::ostream* os) { *os << c.name; }
+
+const AdviseCase kCases[] = {
+    {"EgpuAtBothThunderboltPorts",
+     {"Thunderbolt port 0=" + kDevices + "egpu.json",
+      "Thunderbolt port 1=" + kDevices + "egpu.json"}},
+    // Behind the slot switch: the division of slot 1's reserve counts, and
+    // prefetchable memory needs the controller override.
+    {"EgpuBehindSwitchPort", {"bay 2=" + kDevices + "egpu.json"}},
+    {"EgpuAndDockChainAtOnce",
+     {"Thunderbolt port 0=" + kDevices + "egpu.json", "bay 1=" + kDevices + "dock-chain.json",
+      "M.2 hot-plug slot=" + kDevices + "dock-chain.json"}},
+};
+
+class AdviseTest : public ::testing::TestWithParam<AdviseCase> {};
+
+TEST_P(AdviseTest, AdviceFitsAndEveryAmountIsTheSmallest) {
+  std::vector<PlugArgument> plugs = Plugs(GetParam().plugs);
+  PlatformSpec platform = DefaultPlatform();
+  Advice advice;
+  std::string error;
+  ASSERT_TRUE(AdviseSettings(platform, plugs, &advice, &error)) << error;
+  EXPECT_TRUE(advice.reasons.empty()) << advice.reasons.front();
+  ASSERT_TRUE(advice.fits);
+  EXPECT_TRUE(AllFit(advice.advised, plugs));
+  size_t lowered = 0;
+  for (const FieldChange& change : advice.changes) {
+    PlatformSpec lower = advice.advised;
+    if (!LowerAmountByOneStep(lower, change.key)) continue;  // a switch, or already 0
+    ++lowered;
+    EXPECT_FALSE(AllFit(lower, plugs))
+        << change.key << " = " << change.after << " still fits one step lower";
+  }
+  EXPECT_GT(lowered, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultBoard, AdviseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Advise, EgpuAtThunderboltShrinksTheOverrideToTheNeed) {
+  Advice advice;
+  std::string error;
+  ASSERT_TRUE(AdviseSettings(DefaultPlatform(), Plugs({"00:07.0=" + kDevices + "egpu.json"}),
+                             &advice, &error));
+  auto after = [&](const std::string& key) -> int64_t {
+    for (const FieldChange& change : advice.changes) {
+      if (change.key == key) return static_cast<int64_t>(change.after);
+    }
+    return -1;
+  };
+  // 3 buses, 288 MiB prefetchable from a 256 MiB aligned base; the integrated
+  // override reserves no I/O, and the graphics card's I/O BAR is optional.
+  EXPECT_EQ(after("protocols.integratedPadding.records[0].busCount"), 3);
+  EXPECT_EQ(after("protocols.integratedPadding.records[0].pmemSizeMb"), 288);
+  EXPECT_TRUE(advice.fits);
+}
+
+TEST(Advise, SaysWhyNoSettingCanDoIt) {
+  std::string huge = ::testing::TempDir() + "/huge-" + std::to_string(getpid()) + ".json";
+  {
+    std::ofstream file(huge);
+    file << R"({"functions": [{"kind": "endpoint", "bars": [
+               {"index": 0, "type": "memory32", "size": "2 GiB"}]}]})";
+  }
+  std::ostringstream out, err;
+  int status = RunAdviseCommand({"--plug", "PEG slot=" + huge}, out, err);
+  EXPECT_EQ(status, 3) << err.str();
+  EXPECT_NE(out.str().find("No setting makes every device fit:"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("the aperture"), std::string::npos) << out.str();
+
+  // An integrated port's padding comes from its override, which reserves
+  // no I/O: a required I/O BAR cannot be given room there.
+  std::string legacy = ::testing::TempDir() + "/legacy-" + std::to_string(getpid()) + ".json";
+  {
+    std::ofstream file(legacy);
+    file << R"({"functions": [{"kind": "endpoint", "bars": [
+               {"index": 0, "type": "io", "size": 64}]}]})";
+  }
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunAdviseCommand({"--plug", "Thunderbolt port 1=" + legacy}, out2, err2), 3);
+  EXPECT_NE(out2.str().find("I/O: its padding comes from an override, which reserves no I/O"),
+            std::string::npos)
+      << out2.str();
+
+  // Four dock chains behind slot 1's two switches: the division counts.
+  std::ostringstream out3, err3;
+  EXPECT_EQ(RunAdviseCommand({"--plug", "dock bay 3=" + kDevices + "dock-chain.json", "--plug",
+                              "dock bay 4=" + kDevices + "dock-chain.json", "--plug",
+                              "bay 1=" + kDevices + "dock-chain.json", "--plug",
+                              "bay 2=" + kDevices + "dock-chain.json"},
+                             out3, err3),
+            0)
+      << out3.str() << err3.str();
+  EXPECT_NE(out3.str().find("variables.PchSetup.portBusCount[4]: 48 -> "), std::string::npos)
+      << out3.str();
+}
+
+TEST(Advise, RefusesWithOneLine) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--plug"},
+                                               {"--plug", "nowhere=" + kDevices + "nvme.json"},
+                                               {"--bogus"}}) {
+    std::ostringstream out, err;
+    EXPECT_NE(RunAdviseCommand(args, out, err), 0);
+    EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
+    EXPECT_EQ(err.str().rfind("hpcpad advise: ", 0), 0u) << err.str();
+  }
+}
+
+}  // namespace

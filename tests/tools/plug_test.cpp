@@ -1,0 +1,330 @@
+// --plug against hand-worked figures: every example device in the default
+// board's hot-plug ports, a hot-add that exactly fills a reserve and one that
+// misses by 1 MiB, and the refusals of bad device files and arguments.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+constexpr uint64_t kKiB = 1024;
+constexpr uint64_t kMiB = 1024 * kKiB;
+const std::string kDevices = std::string(HPCPAD_SOURCE_DIR) + "/examples/devices/";
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun Simulate(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = RunSimulateCommand(args, false, out, err);
+  return {status, out.str(), err.str()};
+}
+
+nlohmann::json PlugJson(const std::vector<std::string>& plugs) {
+  std::vector<std::string> args = {"--json"};
+  for (const std::string& plug : plugs) args.insert(args.end(), {"--plug", plug});
+  CommandRun run = Simulate(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(run.out);
+}
+
+// ctest runs each case in a process of its own, all at once: every process
+// writes its own files.
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  std::string dir = ::testing::TempDir() + "/plug-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// need and reserve of buses, memory, prefetchable and I/O; a reserve that
+// misses has missesBy = need - reserve here (every window base is aligned).
+struct Figures {
+  uint64_t need, reserve;
+};
+
+struct PlugCase {
+  const char* name;
+  const char* port;
+  const char* device;
+  Figures buses, memory, prefetchable, io;
+  bool fits;
+};
+
+void PrintTo(const PlugCase& c, std::ostream* os) { *os << c.name; }
+
+const PlugCase kExamplePlugs[] = {
+    // Switch, downstream port: 1 + 2 buses. 16 MiB + 16 KiB of memory in a
+    // 1 MiB granular window: 17 MiB. 256 + 32 MiB prefetchable. The 128-byte
+    // I/O BAR needs a 4 KiB window, which an override never reserves: it is
+    // optional and left unassigned.
+    {"EgpuAtThunderbolt",
+     "Thunderbolt port 0",
+     "egpu.json",
+     {3, 32},
+     {17 * kMiB, 256 * kMiB},
+     {288 * kMiB, 512 * kMiB},
+     {4 * kKiB, 0},
+     true},
+    // The setup fields give a PCH or SA root port no prefetchable memory.
+    {"EgpuAtPegSlot",
+     "PEG slot",
+     "egpu.json",
+     {3, 16},
+     {17 * kMiB, 256 * kMiB},
+     {288 * kMiB, 0},
+     {4 * kKiB, 4 * kKiB},
+     false},
+    {"EgpuBehindSwitch",
+     "bay 1",
+     "egpu.json",
+     {3, 22},
+     {17 * kMiB, 255 * kMiB},
+     {288 * kMiB, 0},
+     {4 * kKiB, 4 * kKiB},
+     false},
+    // Switch and four downstream ports: 6 buses. USB 1 MiB, Ethernet 2 MiB
+    // (1 MiB + 16 KiB), NVMe 1 MiB, the empty Thunderbolt port nothing.
+    {"DockAtThunderbolt",
+     "00:07.1",
+     "dock.json",
+     {6, 32},
+     {4 * kMiB, 256 * kMiB},
+     {0, 512 * kMiB},
+     {0, 0},
+     true},
+    {"DockBehindTwoSwitches",
+     "dock bay 4",
+     "dock.json",
+     {6, 10},
+     {4 * kMiB, 127 * kMiB},
+     {0, 0},
+     {0, 4 * kKiB},
+     true},
+    // Ten bridges: 11 buses; the second dock's 4 MiB in the first's
+    // Thunderbolt port.
+    {"DockChainAtSlotBay",
+     "bay 2",
+     "dock-chain.json",
+     {11, 23},
+     {8 * kMiB, 255 * kMiB},
+     {0, 0},
+     {0, 4 * kKiB},
+     true},
+    // The M.2 slot has 8 buses: enough for one dock (6), not for a chain (11).
+    {"DockChainAtM2Slot",
+     "M.2 hot-plug slot",
+     "dock-chain.json",
+     {11, 8},
+     {8 * kMiB, 64 * kMiB},
+     {0, 0},
+     {0, 0},
+     false},
+    // A BAR straight in the port's window: no rounding.
+    {"NvmeAtM2Slot", "00:1D.0", "nvme.json", {1, 8}, {16 * kKiB, 64 * kMiB}, {0, 0}, {0, 0}, true},
+    {"NvmeAtChassisSlot",
+     "chassis slot",
+     "nvme.json",
+     {1, 21},
+     {16 * kKiB, 511 * kMiB},
+     {0, 0},
+     {0, 0},
+     true},
+};
+
+class ExamplePlugTest : public ::testing::TestWithParam<PlugCase> {};
+
+void ExpectFigures(const nlohmann::json& verdict, Figures figures, const char* what) {
+  EXPECT_EQ(verdict["need"], figures.need) << what;
+  EXPECT_EQ(verdict["reserve"], figures.reserve) << what;
+  bool fits = figures.need <= figures.reserve;
+  EXPECT_EQ(verdict["fits"], fits) << what;
+  EXPECT_EQ(verdict["missesBy"], fits ? 0 : figures.need - figures.reserve) << what;
+}
+
+TEST_P(ExamplePlugTest, VerdictMatchesHandWorkedFigures) {
+  const PlugCase& c = GetParam();
+  nlohmann::json report = PlugJson({std::string(c.port) + "=" + kDevices + c.device});
+  ASSERT_EQ(report["plugs"].size(), 1u);
+  const nlohmann::json& plug = report["plugs"][0];
+  ExpectFigures(plug["buses"], c.buses, "buses");
+  ExpectFigures(plug["memory"], c.memory, "memory");
+  ExpectFigures(plug["prefetchable"], c.prefetchable, "prefetchable");
+  ExpectFigures(plug["io"], c.io, "I/O");
+  EXPECT_EQ(plug["fits"], c.fits);
+  EXPECT_TRUE(report["problems"].empty()) << report["problems"].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultBoard, ExamplePlugTest, ::testing::ValuesIn(kExamplePlugs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string OneBarDevice(const std::string& name, const std::string& bars) {
+  return WriteTemp(name, R"({"functions": [{"kind": "endpoint", "bars": [)" + bars + "]}]}");
+}
+
+// The PEG slot's 256 MiB window at 0x20000000: a 256 MiB BAR fills it
+// exactly, one more MiB misses by 1 MiB; a 256 MiB BAR in a window of the
+// same size that is not 256 MiB aligned misses although the sizes match.
+TEST(Plug, ExactFillAndMissByOneMiB) {
+  std::string exact =
+      OneBarDevice("exact.json", R"({"index": 0, "type": "memory32", "size": "256 MiB"})");
+  std::string over = OneBarDevice("over.json",
+                                  R"({"index": 0, "type": "memory32", "size": "256 MiB"},
+                                     {"index": 1, "type": "memory32", "size": "1 MiB"})");
+  nlohmann::json report = PlugJson({"PEG slot=" + exact, "Thunderbolt port 0=" + over});
+  const nlohmann::json& filled = report["plugs"][0]["memory"];
+  EXPECT_EQ(filled["need"], 256 * kMiB);
+  EXPECT_EQ(filled["reserve"], 256 * kMiB);
+  EXPECT_EQ(filled["fits"], true);
+  const nlohmann::json& missed = report["plugs"][1]["memory"];
+  EXPECT_EQ(missed["need"], 257 * kMiB);
+  EXPECT_EQ(missed["missesBy"], 1 * kMiB);
+  EXPECT_EQ(missed["fits"], false);
+
+  // M.2 hot-plug slot: 64 MiB at 0x7FC00000, 4 MiB aligned only.
+  std::string aligned =
+      OneBarDevice("aligned.json", R"({"index": 0, "type": "memory32", "size": "64 MiB"})");
+  nlohmann::json misaligned = PlugJson({"M.2 hot-plug slot=" + aligned});
+  const nlohmann::json& memory = misaligned["plugs"][0]["memory"];
+  EXPECT_EQ(memory["need"], memory["reserve"]);
+  EXPECT_EQ(memory["fits"], false);
+  EXPECT_EQ(memory["missesBy"], 0x80000000u - 0x7FC00000u);
+  EXPECT_NE(memory["note"].get<std::string>().find("not aligned"), std::string::npos);
+}
+
+TEST(Plug, TextShowsNeedReserveAndVerdict) {
+  CommandRun run = Simulate({"--plug", "PEG slot=" + kDevices + "egpu.json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- eGPU enclosure: does not fit\n"
+                         "    buses: need 3, reserve 16: fits\n"
+                         "    memory: need 17 MiB, reserve 256 MiB: fits\n"
+                         "    prefetchable: need 288 MiB, reserve 0 B: misses by 288 MiB\n"
+                         "    I/O: need 4 KiB (optional), reserve 4 KiB: fits\n"),
+            std::string::npos)
+      << run.out;
+  // The device appears below the port with what was assigned.
+  EXPECT_NE(run.out.find("`-- 01:00.0 switch upstream port \"enclosure switch\", buses 02-03"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("1: 256 MiB memory 64-bit prefetchable unassigned"), std::string::npos);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string plug;
+  std::string errorPart;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlugRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(PlugRefusedTest, OneLineAndNonZeroStatus) {
+  const RefusedCase& c = GetParam();
+  CommandRun run = Simulate({"--plug", c.plug});
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_EQ(run.err.rfind("hpcpad simulate: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+}
+
+const RefusedCase kRefused[] = {
+    {"NoEquals", "PEG slot", "--plug needs PORT=DEVICE"},
+    {"UnknownPort", "no such port=" + kDevices + "nvme.json", "no function has this name"},
+    {"UnknownAddress", "07:00.0=" + kDevices + "nvme.json", "no function has this address"},
+    {"AmbiguousAddress", "00:01.0=" + kDevices + "nvme.json", "names 2 functions"},
+    {"NotHotPlug", "M.2 NVMe=" + kDevices + "nvme.json", "(00:1C.0): not a hot-plug port"},
+    {"Endpoint", "NVMe SSD=" + kDevices + "nvme.json", "not a hot-plug port"},
+    {"Occupied", "slot 1=" + kDevices + "nvme.json", "a device is already below it"},
+    {"MissingFile", "PEG slot=/no/such.json", "/no/such.json: cannot be opened"},
+    {"NotPowerOfTwo",
+     "PEG slot=" + WriteTemp("odd.json",
+                             R"({"functions": [{"kind": "endpoint", "bars": [
+                                {"index": 0, "type": "memory32", "size": 3000}]}]})"),
+     "functions[0].bars: BAR 0: size 3000 is not a power of two"},
+    {"BadBarType",
+     "PEG slot=" + WriteTemp("type.json", R"({"functions": [{"kind": "endpoint", "bars": [
+                                {"index": 0, "type": "mem", "size": 4096}]}]})"),
+     "functions[0].bars[0].type: expected memory32, memory64 or io"},
+    {"RootPortInDevice",
+     "PEG slot=" + WriteTemp("root.json", R"({"functions": [{"kind": "rootPort"}]})"),
+     "functions[0].kind: expected switchUpstream"},
+    {"Cycle",
+     "PEG slot=" + WriteTemp("cycle.json", R"({"functions": [{"include": "cycle.json"}]})"),
+     "includes itself (a cycle of device files)"},
+    {"UnknownKey", "PEG slot=" + WriteTemp("key.json", R"({"functions": [], "size": 1})"),
+     "unknown key"},
+    {"NoFunctions", "PEG slot=" + WriteTemp("none.json", R"({"functions": []})"),
+     "a device has at least one function"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlugRefusedTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The device as lspci -vv shows its subtree: the Region lines give the BARs,
+// read through the board importer's parser.
+TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
+  std::string dump = WriteTemp(
+      "egpu-lspci.txt",
+      R"(01:00.0 PCI bridge [0604]: Intel Corporation JHL7440 Thunderbolt 3 Bridge [8086:15ef] (rev 06) (prog-if 00 [Normal decode])
+	Bus: primary=01, secondary=02, subordinate=03, sec-latency=0
+	Prefetchable memory behind bridge: 0000004000000000-0000004011ffffff [size=288M] [64-bit]
+	Capabilities: [80] Express (v2) Upstream Port, MSI 00
+02:01.0 PCI bridge [0604]: Intel Corporation JHL7440 Thunderbolt 3 Bridge [8086:15ef] (rev 06) (prog-if 00 [Normal decode])
+	Bus: primary=02, secondary=03, subordinate=03, sec-latency=0
+	Prefetchable memory behind bridge: 0000004000000000-0000004011ffffff [size=288M] [64-bit]
+	Capabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00
+03:00.0 VGA compatible controller [0300]: NVIDIA Corporation GA104 [GeForce RTX 3070] [10de:2484] (rev a1) (prog-if 00 [VGA controller])
+	Region 0: Memory at 80000000 (32-bit, non-prefetchable) [size=16M]
+	Region 1: Memory at 4000000000 (64-bit, prefetchable) [size=256M]
+	Region 3: Memory at 4010000000 (64-bit, prefetchable) [size=32M]
+	Region 5: I/O ports at 3000 [size=128]
+	Capabilities: [60] Express (v2) Legacy Endpoint, MSI 00
+)");
+  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump});
+  const nlohmann::json& plug = report["plugs"][0];
+  EXPECT_EQ(plug["buses"]["need"], 3);
+  EXPECT_EQ(plug["memory"]["need"], 16 * kMiB);
+  EXPECT_EQ(plug["prefetchable"]["need"], 288 * kMiB);
+  EXPECT_EQ(plug["prefetchable"]["fits"], true);
+  // lspci cannot say that a BAR is optional: the I/O BAR is required here.
+  EXPECT_EQ(plug["io"]["need"], 4 * kKiB);
+  EXPECT_EQ(plug["io"]["optional"], false);
+  EXPECT_EQ(plug["fits"], false);
+
+  CommandRun run =
+      Simulate({"--plug", "PEG slot=" + WriteTemp("root.txt",
+                                                  "00:1c.0 PCI bridge [0604]: Intel Corporation "
+                                                  "Device [8086:a110]\n\tBus: primary=00, "
+                                                  "secondary=01, subordinate=01\n\t"
+                                                  "Capabilities: [40] Express (v2) Root Port "
+                                                  "(Slot+), MSI 00\n")});
+  EXPECT_NE(run.err.find("is a root port; give the device below the port only"), std::string::npos)
+      << run.err;
+}
+
+TEST(Plug, SamePortTwiceIsRefused) {
+  std::string nvme = kDevices + "nvme.json";
+  CommandRun run = Simulate({"--plug", "PEG slot=" + nvme, "--plug", "00:01.0=" + nvme});
+  // 00:01.0 names a port on both root bridges; 0000: picks root bridge 0.
+  EXPECT_NE(run.err.find("names 2 functions"), std::string::npos) << run.err;
+  run = Simulate({"--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme});
+  EXPECT_NE(run.err.find("the port is given twice"), std::string::npos) << run.err;
+}
+
+}  // namespace
