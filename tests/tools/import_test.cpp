@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -305,6 +306,27 @@ TEST(ImportText, LinesLspciDoesNotWrite_ArePassedOver) {
     ASSERT_EQ(node.children.size(), 1u);
     EXPECT_EQ(node.children[0].bars.size(), c.endpointBars);
   }
+}
+
+// 200,000 bridges, each in a domain of its own, fill most of the 16 MiB an
+// input may have. Finding each function's siblings and checking each root
+// function against every bridge took time quadratic in the functions
+// (minutes here); both now look only at the function's own device or domain.
+TEST(ImportText, HundredsOfThousandsOfFunctions_AreAnsweredInSeconds) {
+  std::string text;
+  for (int domain = 0; domain < 200000; ++domain) {
+    char bridge[96];
+    std::snprintf(bridge, sizeof bridge,
+                  "%08x:00:00.0 PCI bridge: x\n\tBus: primary=00, secondary=01, subordinate=01\n",
+                  domain);
+    text += bridge;
+  }
+  auto start = std::chrono::steady_clock::now();
+  ImportRun run = RunImport({"-"}, text);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("-:5: a third root bus (0002:00"), std::string::npos) << run.err;
+  EXPECT_LT(seconds, 30.0);
 }
 
 TEST(ImportCommand, BadArguments_AreUsageErrors) {
