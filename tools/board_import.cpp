@@ -1,7 +1,6 @@
 #include "tools/board_import.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -11,6 +10,7 @@
 #include "sim/platform/default_platform.h"
 #include "sim/platform/firmware_reserve.h"
 #include "tools/config_synthesis.h"
+#include "tools/hex_text.h"
 #include "tools/lspci_hex.h"
 #include "tools/lspci_tree.h"
 #include "tools/platform_file_layout.h"
@@ -57,12 +57,6 @@ constexpr uint64_t kMiB = kKiB * 1024;
 constexpr uint64_t kMaxBusCount = 0xFF;
 constexpr uint64_t kMaxSizeMb = 0xFFFF;
 constexpr uint64_t kMaxIoSizeKb = 0xFF;
-
-std::string Hex4(uint16_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
 
 const Generation* FindGeneration(uint16_t deviceId) {
   for (const Generation& generation : kGenerations) {
@@ -236,15 +230,15 @@ class Deriver {
     bool idGiven = known && !(chipset->synthesised && dumped == 0);
     if (forced != 0) {
       if (chipset != nullptr) WriteUint16(chipset->config.data(), kDeviceId, forced);
-      Fact("Chipset: Device ID " + Hex4(forced) + " of generation " +
+      Fact("Chipset: Device ID " + HexText(forced, 4) + " of generation " +
            std::to_string(options_.chipsetGeneration) + " laid at 00:1f.0 by --chipset" +
-           (idGiven ? " in place of the dumped " + Hex4(dumped) : "") + ".");
+           (idGiven ? " in place of the dumped " + HexText(dumped, 4) : "") + ".");
       generation_ = FindGeneration(forced);
       return;
     }
     generation_ = idGiven ? FindGeneration(dumped) : nullptr;
     std::string what = chipset == nullptr ? "the dump has no 00:1f.0"
-                       : idGiven          ? "00:1f.0 has Device ID " + Hex4(dumped)
+                       : idGiven          ? "00:1f.0 has Device ID " + HexText(dumped, 4)
                                           : "the dump gives no Device ID for 00:1f.0 (lspci -nn "
                                             "or -xxx gives one)";
     if (generation_ != nullptr) {
@@ -329,7 +323,7 @@ class Deriver {
     // ports keep them, 0x0C into a capability at 0x40.
     uint16_t cap = FindPciExpress(port.node->config);
     if (cap != kFirstCapabilityOffset) {
-      text += "; its PCI Express capability is at 0x" + Hex4(cap).substr(4) +
+      text += "; its PCI Express capability is at " + HexText(cap, 2) +
               ", not at 0x40 where the driver reads the Port Number, so the driver finds "
               "other amounts than these";
     }
@@ -506,9 +500,8 @@ PciNodeSpec MakeNode(const LspciDump& dump, Converted& converted, const TreeNode
 }
 
 std::string RootBusText(const RootBus& root) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%02x", root.domain, root.bus);
-  return text;
+  return HexText(root.domain, 4, HexPrefix::None, HexCase::Lower) + ":" +
+         HexText(root.bus, 2, HexPrefix::None, HexCase::Lower);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,

@@ -1,4 +1,5 @@
 #include "tools/physical_windows.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 
 #include <sys/mman.h>

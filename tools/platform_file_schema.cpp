@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "sim/platform/bar_layout.h"
+#include "tools/hex_text.h"
 #include "tools/platform_file.h"
 #include "tools/platform_file_layout.h"
 
@@ -357,7 +358,9 @@ struct ConfigSpace : Scalar<ConfigSpace, std::vector<uint8_t>> {
            "expected 256 or 4096 bytes of configuration space, got " + std::to_string(out->size()));
     }
   }
-  static OrderedJson ToJson(const std::vector<uint8_t>& value) { return HexBytesText(value); }
+  static OrderedJson ToJson(const std::vector<uint8_t>& value) {
+    return HexBytesText(value.data(), value.size());
+  }
   static std::string Type(TypeForm) { return "256 or 4096 hex bytes"; }
 };
 

@@ -1,9 +1,9 @@
 #include "tools/report_notes.h"
 
-#include <cstdio>
-
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
+#include "tools/function_text.h"
+#include "tools/hex_text.h"
 #include "tools/shown_text.h"
 
 namespace {
@@ -27,12 +27,6 @@ const ChipsetFamily* FamilyOf(uint16_t deviceId) {
     if ((deviceId & kDeviceIdFamilyMask) == family.deviceIdFamily) return &family;
   }
   return nullptr;
-}
-
-std::string Hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
 }
 
 template <size_t N>
@@ -94,7 +88,7 @@ void NoteChipset(const PlatformSpec& platform, std::vector<std::string>& notes) 
                     "driver lists no PCH root port");
     return;
   }
-  std::string deviceId = "0x" + Hex(platform.chipset.deviceId, 4);
+  std::string deviceId = HexText(platform.chipset.deviceId, 4);
   const ChipsetFamily* family = FamilyOf(platform.chipset.deviceId);
   if (family == nullptr) {
     notes.push_back(switched + ", but the driver does not recognise the chipset's Device ID " +
@@ -150,8 +144,8 @@ void NoteEmptyList(const PlatformSpec& platform, const BootReport& report,
 }
 
 std::string NodeLabel(const BootNodeReport& node) {
-  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " + Hex(node.bus, 2) +
-                      ":" + Hex(node.device, 2) + "." + Hex(node.function, 1);
+  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " +
+                      FunctionText(node.bus, node.device, node.function);
   if (!node.name.empty()) label += " " + QuotedText(node.name);
   return label;
 }
