@@ -7,6 +7,7 @@
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
 #include "sim/platform/bar_layout.h"
+#include "sim/platform/byte_writer.h"
 #include "sim/platform/default_platform.h"
 #include "sim/platform/firmware_reserve.h"
 #include "tools/config_synthesis.h"
@@ -229,7 +230,7 @@ class Deriver {
     if (known) dumped = ReadUint16(chipset->config.data(), kDeviceId);
     bool idGiven = known && !(chipset->synthesised && dumped == 0);
     if (forced != 0) {
-      if (chipset != nullptr) WriteUint16(chipset->config.data(), kDeviceId, forced);
+      if (chipset != nullptr) Put16(chipset->config, kDeviceId, forced);
       Fact("Chipset: Device ID " + HexText(forced, 4) + " of generation " +
            std::to_string(options_.chipsetGeneration) + " laid at 00:1f.0 by --chipset" +
            (idGiven ? " in place of the dumped " + HexText(dumped, 4) : "") + ".");
