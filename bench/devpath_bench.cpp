@@ -8,8 +8,8 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
-#include "sim/firmware/firmware.h"
 #include "sim/boot/session.h"
+#include "sim/firmware/firmware.h"
 #include "tests/devpath/node_bytes.h"
 
 namespace {

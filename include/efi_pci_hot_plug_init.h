@@ -26,16 +26,16 @@ static_assert(sizeof(EFI_HPC_LOCATION) == 16, "EFI_HPC_LOCATION is two pointers"
 struct EFI_PCI_HOT_PLUG_INIT_PROTOCOL;
 
 using EFI_GET_ROOT_HPC_LIST = EFI_STATUS(EFIAPI*)(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* This,
-                                                  UINTN* HpcCount,
-                                                  EFI_HPC_LOCATION** HpcList);
+                                                  UINTN* HpcCount, EFI_HPC_LOCATION** HpcList);
 using EFI_INITIALIZE_ROOT_HPC = EFI_STATUS(EFIAPI*)(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* This,
                                                     EFI_DEVICE_PATH_PROTOCOL* HpcDevicePath,
                                                     UINT64 HpcPciAddress, EFI_EVENT Event,
                                                     EFI_HPC_STATE* HpcState);
-using EFI_GET_HOT_PLUG_PADDING = EFI_STATUS(EFIAPI*)(
-    EFI_PCI_HOT_PLUG_INIT_PROTOCOL* This, EFI_DEVICE_PATH_PROTOCOL* HpcDevicePath,
-    UINT64 HpcPciAddress, EFI_HPC_STATE* HpcState, VOID** Padding,
-    EFI_HPC_PADDING_ATTRIBUTES* Attributes);
+using EFI_GET_HOT_PLUG_PADDING = EFI_STATUS(EFIAPI*)(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* This,
+                                                     EFI_DEVICE_PATH_PROTOCOL* HpcDevicePath,
+                                                     UINT64 HpcPciAddress, EFI_HPC_STATE* HpcState,
+                                                     VOID** Padding,
+                                                     EFI_HPC_PADDING_ATTRIBUTES* Attributes);
 
 struct EFI_PCI_HOT_PLUG_INIT_PROTOCOL {
   EFI_GET_ROOT_HPC_LIST GetRootHpcList;

@@ -19,18 +19,16 @@ static_assert(sizeof(EFI_TABLE_HEADER) == 24, "EFI_TABLE_HEADER is 24 bytes");
 // A service slot the driver never calls.
 using EFI_UNUSED_SERVICE = VOID*;
 
-using EFI_ALLOCATE_POOL = EFI_STATUS(EFIAPI*)(EFI_MEMORY_TYPE PoolType, UINTN Size,
-                                              VOID** Buffer);
+using EFI_ALLOCATE_POOL = EFI_STATUS(EFIAPI*)(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** Buffer);
 using EFI_FREE_POOL = EFI_STATUS(EFIAPI*)(VOID* Buffer);
 using EFI_SIGNAL_EVENT = EFI_STATUS(EFIAPI*)(EFI_EVENT Event);
-using EFI_INSTALL_PROTOCOL_INTERFACE =
-    EFI_STATUS(EFIAPI*)(EFI_HANDLE* Handle, EFI_GUID* Protocol,
-                        EFI_INTERFACE_TYPE InterfaceType, VOID* Interface);
+using EFI_INSTALL_PROTOCOL_INTERFACE = EFI_STATUS(EFIAPI*)(EFI_HANDLE* Handle, EFI_GUID* Protocol,
+                                                           EFI_INTERFACE_TYPE InterfaceType,
+                                                           VOID* Interface);
 using EFI_LOCATE_PROTOCOL = EFI_STATUS(EFIAPI*)(EFI_GUID* Protocol, VOID* Registration,
                                                 VOID** Interface);
 using EFI_GET_VARIABLE = EFI_STATUS(EFIAPI*)(CHAR16* VariableName, EFI_GUID* VendorGuid,
-                                             UINT32* Attributes, UINTN* DataSize,
-                                             VOID* Data);
+                                             UINT32* Attributes, UINTN* DataSize, VOID* Data);
 
 struct EFI_BOOT_SERVICES {
   EFI_TABLE_HEADER Hdr;
@@ -132,6 +130,5 @@ static_assert(offsetof(EFI_SYSTEM_TABLE, RuntimeServices) == 88, "RuntimeService
 static_assert(offsetof(EFI_SYSTEM_TABLE, BootServices) == 96, "BootServices field");
 static_assert(offsetof(EFI_SYSTEM_TABLE, NumberOfTableEntries) == 104,
               "NumberOfTableEntries field");
-static_assert(offsetof(EFI_SYSTEM_TABLE, ConfigurationTable) == 112,
-              "ConfigurationTable field");
+static_assert(offsetof(EFI_SYSTEM_TABLE, ConfigurationTable) == 112, "ConfigurationTable field");
 static_assert(sizeof(EFI_SYSTEM_TABLE) == 120, "EFI_SYSTEM_TABLE is 120 bytes");

@@ -17,7 +17,9 @@ inline constexpr UINT32 kKeyBusShift = 24;
 inline constexpr UINT32 kKeyRootBridgeShift = 32;
 inline constexpr HpcAddressKey kKeyRootBridgeBit = 1ULL << kKeyRootBridgeShift;
 
-constexpr UINT8 KeyFunction(HpcAddressKey key) { return static_cast<UINT8>(key >> kKeyFunctionShift); }
+constexpr UINT8 KeyFunction(HpcAddressKey key) {
+  return static_cast<UINT8>(key >> kKeyFunctionShift);
+}
 constexpr UINT8 KeyDevice(HpcAddressKey key) { return static_cast<UINT8>(key >> kKeyDeviceShift); }
 constexpr UINT8 KeyBus(HpcAddressKey key) { return static_cast<UINT8>(key >> kKeyBusShift); }
 constexpr RootBridge KeyRootBridge(HpcAddressKey key) {

@@ -4,7 +4,7 @@
 # rendering test uses; it is large, so nothing else installs it.
 set -euo pipefail
 
-packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build clang clang-format lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
           nlohmann-json3-dev pciutils uefitool-cli python3-pefile sbsigntool openssl)
 if [ "${1:-}" = "--browser" ]; then
   packages=(chromium fonts-dejavu-core python3)

@@ -8,9 +8,11 @@ jobs=$(nproc)
 # The image is built below, so the image tests must run, not skip.
 export HPCPAD_REQUIRE_IMAGE=1
 
-echo "== floors"
+echo "== floors and layout"
 scripts/check_floors.sh --self-test
 scripts/check_floors.sh
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+echo "clang-format: every source is laid out"
 
 echo "== image"
 cmake --preset efi >/dev/null

@@ -6,8 +6,8 @@
 #include "include/pi_hob.h"
 
 namespace {
-constexpr UINT64 kSystemTableSignature = 0x5453595320494249ULL;  // "IBI SYST"
-constexpr UINT64 kBootServicesSignature = 0x56524553544f4f42ULL;  // "BOOTSERV"
+constexpr UINT64 kSystemTableSignature = 0x5453595320494249ULL;      // "IBI SYST"
+constexpr UINT64 kBootServicesSignature = 0x56524553544f4f42ULL;     // "BOOTSERV"
 constexpr UINT64 kRuntimeServicesSignature = 0x56524553544e5552ULL;  // "RUNTSERV"
 // Non-volatile, boot-service and runtime access: what setup variables carry.
 constexpr UINT32 kVariableAttributes = 0x07;
@@ -147,9 +147,8 @@ EFI_STATUS EFIAPI SimFirmware::LocateProtocolService(EFI_GUID* guid, VOID* /*reg
   return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI SimFirmware::GetVariableService(CHAR16* name, EFI_GUID* guid,
-                                                  UINT32* attributes, UINTN* dataSize,
-                                                  VOID* data) {
+EFI_STATUS EFIAPI SimFirmware::GetVariableService(CHAR16* name, EFI_GUID* guid, UINT32* attributes,
+                                                  UINTN* dataSize, VOID* data) {
   if (name == nullptr || guid == nullptr || dataSize == nullptr) return EFI_INVALID_PARAMETER;
   SimFirmware& firmware = Firmware();
   std::u16string wanted(name);

@@ -56,7 +56,8 @@ void SimHardware::SetWritableBits(uint8_t rootBridge, uint8_t bus, uint8_t devic
   AddFunction(rootBridge, bus, device, function);
   std::map<uint16_t, uint8_t>& bits = writableBits_[FunctionId(rootBridge, bus, device, function)];
   for (uint8_t i = 0; i < width / 8; ++i) {
-    bits[static_cast<uint16_t>((offset + i) & kRegisterMask)] = static_cast<uint8_t>(writable >> (8 * i));
+    bits[static_cast<uint16_t>((offset + i) & kRegisterMask)] =
+        static_cast<uint8_t>(writable >> (8 * i));
   }
 }
 

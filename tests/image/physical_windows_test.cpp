@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/hardware/hardware.h"
 #include "sim/boot/session.h"
+#include "sim/hardware/hardware.h"
 
 namespace {
 

@@ -122,8 +122,9 @@ TEST(Allocation, WindowPacksLargestAlignmentFirstAndRounds) {
   EXPECT_EQ(hw.PeekConfig16(0, 0, 28, 0, pci::kMemoryLimit), 0x2010);
   EXPECT_EQ(hw.PeekConfig8(0, 0, 28, 0, pci::kIoBase), 0x20);
   EXPECT_EQ(hw.PeekConfig8(0, 0, 28, 0, pci::kIoLimit), 0x20);
-  EXPECT_GT(hw.PeekConfig16(0, 0, 28, 0, pci::kPrefetchableMemoryBase) & pci::kMemoryWindowAddressMask,
-            hw.PeekConfig16(0, 0, 28, 0, pci::kPrefetchableMemoryLimit));  // disabled
+  EXPECT_GT(
+      hw.PeekConfig16(0, 0, 28, 0, pci::kPrefetchableMemoryBase) & pci::kMemoryWindowAddressMask,
+      hw.PeekConfig16(0, 0, 28, 0, pci::kPrefetchableMemoryLimit));  // disabled
   EXPECT_EQ(hw.PeekConfig32(0, nic.bus, 0, 0, BarOffset(1)), 0x20000000u);
   EXPECT_EQ(hw.PeekConfig16(0, nic.bus, 0, 0, pci::kCommand) &
                 (pci::kCommandMemorySpace | pci::kCommandIoSpace),
