@@ -9,12 +9,10 @@
 #include <regex>
 #include <tuple>
 
+#include "include/pci_registers.h"
 #include "tools/hex_text.h"
 
 namespace {
-
-constexpr uint8_t kMaxDevice = 31;
-constexpr uint8_t kMaxFunction = 7;
 
 bool ReadChar(const std::string& text, size_t* at, char expected) {
   if (*at >= text.size() || text[*at] != expected) return false;
@@ -41,7 +39,7 @@ bool ReadAddress(const std::string& text, size_t* at, bool allowDomain, LspciAdd
     *at = start;
     return false;
   }
-  if (device > kMaxDevice || function > kMaxFunction) {
+  if (device > pci::kMaxDevice || function > pci::kMaxFunction) {
     *at = start;
     return false;
   }
