@@ -78,6 +78,15 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
   return LoadDeviceFile(plug->devicePath, &plug->device, error);
 }
 
+bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
+                        std::string* error) {
+  plugs->assign(texts.size(), PlugArgument{});
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!ParsePlugArgument(texts[i], &(*plugs)[i], error)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 BootNodeReport* FindPort(const PlugArgument& plug, BootReport& report, std::string* error) {
