@@ -70,12 +70,12 @@ PlatformSpec LargePlatform() {
   platform.pchSetup.present = true;
   platform.pchSetup.rootPortHotPlug.fill(1);
   platform.pchSetup.portBusCount.fill(10);
-  platform.pchSetup.portMemSizeMb.fill(256);
-  platform.pchSetup.portIoSizeKb.fill(4);
+  // Amounts that the default apertures hold once the windows are assigned;
+  // the driver's reads do not depend on them.
+  platform.pchSetup.portMemSizeMb.fill(64);
   platform.saSetup.present = true;
   platform.saSetup.portBusCount = {60, 60, 60, 0};
-  platform.saSetup.portMemSizeMb = {2048, 2048, 2048, 0};
-  platform.saSetup.portIoSizeKb = {16, 16, 16, 0};
+  platform.saSetup.portMemSizeMb = {128, 128, 128, 0};
   platform.saSetup.pmem64BitEnable = 1;
   // The function registers above give PCH root port i the function i mod 8.
   for (size_t index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {

@@ -19,20 +19,30 @@ rank_of() {
 }
 
 # Prints one line per include in DIR's files that names a floor ranked above
-# RANK; returns non-zero when there is any.
+# RANK, a folder outside the core other than those ALLOWED (a blank-separated
+# list), or a path that climbs with "..". Returns non-zero when there is any.
 check_dir() {
-  local root=$1 dir=$2 rank=$3 found=0 file line target target_rank
+  local root=$1 dir=$2 rank=$3 allowed=$4 found=0 file line path target target_rank
   [ -d "$root/$dir" ] || return 0
   while IFS= read -r -d '' file; do
     while IFS= read -r line; do
-      target=${line#*\"}
-      target=${target%%/*}
+      path=${line#*\"}
+      path=${path%%\"*}
+      target=${path%%/*}
       target_rank=$(rank_of "$target")
-      if ((target_rank > rank)); then
+      if [[ "$path" == *..* ]]; then
+        echo "check_floors: ${file#"$root"/}: includes $path, a path that climbs out of the tree's names" >&2
+        found=1
+      elif [[ "$path" != */* ]]; then
+        continue
+      elif ((target_rank > rank)); then
         echo "check_floors: ${file#"$root"/}: includes $target/, a floor above ${floors[$rank]}/" >&2
         found=1
+      elif ((target_rank < 0)) && [[ " $allowed " != *" $target "* ]]; then
+        echo "check_floors: ${file#"$root"/}: includes $target/, which ${dir}/ may not use" >&2
+        found=1
       fi
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$file" || true)
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
   done < <(find "$root/$dir" -maxdepth 2 \( -name '*.h' -o -name '*.cpp' \) -print0)
   return $found
 }
@@ -40,8 +50,8 @@ check_dir() {
 check_tree() {
   local root=$1 failed=0 i
   for i in "${!floors[@]}"; do
-    check_dir "$root" "${floors[$i]}" "$i" || failed=1
-    check_dir "$root" "tests/${floors[$i]}" "$i" || failed=1
+    check_dir "$root" "${floors[$i]}" "$i" "" || failed=1
+    check_dir "$root" "tests/${floors[$i]}" "$i" "sim tests" || failed=1
   done
   return $failed
 }
@@ -52,11 +62,14 @@ if [ "${1:-}" = "--self-test" ]; then
   mkdir -p "$scratch/topology" "$scratch/padding"
   printf '#include "topology/bridge_search.h"\n' >"$scratch/padding/ok.cpp"
   check_tree "$scratch" || { echo "check_floors: self-test: a downward include was refused" >&2; exit 1; }
-  printf '#include "padding/padding_cache.h"\n' >"$scratch/topology/upward.cpp"
-  if check_tree "$scratch" 2>/dev/null; then
-    echo "check_floors: self-test: an upward include was not caught" >&2
-    exit 1
-  fi
+  for bad in '#include "padding/padding_cache.h"' '#include "sim/hardware/hardware.h"' \
+             '#include "../padding/padding_cache.h"'; do
+    printf '%s\n' "$bad" >"$scratch/topology/upward.cpp"
+    if check_tree "$scratch" 2>/dev/null; then
+      echo "check_floors: self-test: $bad in topology/ was not caught" >&2
+      exit 1
+    fi
+  done
   echo "check_floors: self-test passed"
   exit 0
 fi

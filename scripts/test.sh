@@ -22,6 +22,9 @@ echo "== host"
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
+# One pass of the boot benchmark, so that a board it boots that stops booting
+# cleanly fails here rather than when someone next measures.
+build/host/boot_bench --benchmark_filter='BM_BootLargePlatform/0' --benchmark_min_time=0.01 >/dev/null
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer:
 # any report fails its test. Only the test programs (and the tool they run)
