@@ -10,10 +10,13 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "include/pci_registers.h"
 #include "sim/platform/bar_layout.h"
 #include "tools/board_import.h"
 #include "tools/file_input.h"
+#include "tools/hex_text.h"
 #include "tools/lspci_parse.h"
+#include "tools/platform_file_json.h"
 #include "tools/shown_text.h"
 
 namespace {
@@ -28,9 +31,7 @@ constexpr int kMaxIncludeDepth = 16;  // device files included in one another
 // hold, and a bound on files that include others many times over, whose
 // functions would otherwise multiply at every level.
 constexpr size_t kMaxEntriesRead = 65536;
-constexpr uint64_t kMaxDevice = 31;
-constexpr uint64_t kMaxFunction = 7;
-constexpr uint64_t kMaxBarIndex = 5;
+constexpr uint64_t kMaxBarIndex = pci::kEndpointBarCount - 1;
 
 struct DeviceFileError {
   std::string path;
@@ -41,13 +42,9 @@ struct DeviceFileError {
   throw DeviceFileError{path, message};
 }
 
-std::string Child(const std::string& path, const std::string& key) {
-  return path.empty() ? key : path + "." + key;
-}
-
-std::string Index(const std::string& path, size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
+// Key paths as platform files give them.
+using platform_file::Child;
+using platform_file::Index;
 
 std::string Describe(const Json& value) {
   if (value.is_object()) return "an object";
@@ -82,14 +79,7 @@ uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max) 
   if (ok) {
     result = value.get<uint64_t>();
   } else if (value.is_string()) {
-    const std::string& text = value.get_ref<const std::string&>();
-    ok = text.size() > 2 && text.size() <= 18 && text[0] == '0' &&
-         (text[1] == 'x' || text[1] == 'X');
-    for (size_t i = 2; ok && i < text.size(); ++i) {
-      char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-      ok = std::isxdigit(static_cast<unsigned char>(c)) != 0;
-      result = result << 4 | static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
+    ok = ParseHexNumber(value.get_ref<const std::string&>(), &result);
   }
   if (!ok || result > max) {
     Fail(path, "expected an integer 0.." + std::to_string(max) + ", got " + Describe(value));
@@ -327,10 +317,11 @@ class DeviceReader {
                Describe(*kind));
     }
     if (const Json* v = Find(value, "device")) {
-      node.device = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "device"), kMaxDevice));
+      node.device = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "device"), pci::kMaxDevice));
     }
     if (const Json* v = Find(value, "function")) {
-      node.function = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "function"), kMaxFunction));
+      node.function =
+          static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "function"), pci::kMaxFunction));
     }
     if (const Json* v = Find(value, "hotPlug"))
       node.hotPlugCapable = ReadBool(*v, Child(path, "hotPlug"));

@@ -1,9 +1,10 @@
 #include "tools/plug.h"
 
-#include <cstdio>
 #include <regex>
 
+#include "include/pci_registers.h"
 #include "sim/boot/hot_add.h"
+#include "tools/function_text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool ParsePortAddress(const std::string& text, PortAddress* address) {
   address->bus = std::stoul(match[2].str(), nullptr, 16);
   address->device = std::stoul(match[3].str(), nullptr, 16);
   address->function = std::stoul(match[4].str(), nullptr, 16);
-  return address->device < 32;
+  return address->device <= pci::kMaxDevice;
 }
 
 void FindPorts(std::vector<BootNodeReport>& nodes, const std::string& text,
@@ -67,16 +68,6 @@ bool PathTo(std::vector<BootNodeReport>& nodes, const BootNodeReport* target,
 
 }  // namespace
 
-std::string PortText(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) {
-  char text[24];
-  if (rootBridge == 0) {
-    std::snprintf(text, sizeof text, "%02X:%02X.%u", bus, device, function);
-  } else {
-    std::snprintf(text, sizeof text, "%04X:%02X:%02X.%u", rootBridge, bus, device, function);
-  }
-  return text;
-}
-
 bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error) {
   size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
@@ -86,6 +77,15 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
   plug->portText = text.substr(0, equals);
   plug->devicePath = text.substr(equals + 1);
   return LoadDeviceFile(plug->devicePath, &plug->device, error);
+}
+
+bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
+                        std::string* error) {
+  plugs->assign(texts.size(), PlugArgument{});
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!ParsePlugArgument(texts[i], &(*plugs)[i], error)) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -24,6 +24,10 @@ struct PlugArgument {
 // Splits "PORT=DEVICE" and reads the device. Returns false with one line in
 // *error.
 bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error);
+// ParsePlugArgument for each --plug text in order; false with the first
+// failing one's line.
+bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
+                        std::string* error);
 
 // Finds each plug's port in the booted report and hot-adds the devices.
 // Returns false with one line in *error, before anything is added, for a
@@ -34,7 +38,3 @@ bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std
 // Resolves each plug's port in a booted report once (see PlugArgument);
 // false with PlugDevices' line for a port that cannot be found.
 bool ResolvePlugPorts(std::vector<PlugArgument>& plugs, BootReport& report, std::string* error);
-
-// The port of a report as "bb:dd.f", with the root bridge as "0001:" before
-// it on root bridge 1.
-std::string PortText(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
