@@ -15,6 +15,7 @@
 #include "tools/hex_text.h"
 #include "tools/lspci_hex.h"
 #include "tools/lspci_tree.h"
+#include "tools/platform_file.h"
 #include "tools/root_port_function_fields.h"
 
 namespace {
@@ -476,6 +477,16 @@ PciNodeSpec MakeNode(const LspciDump& dump, Converted& converted, const TreeNode
   return node;
 }
 
+// The first function of the tree at a level past what a platform file holds
+// (the root bus is level 1), or null.
+const TreeNode* PastTheDeepestLevel(const std::vector<TreeNode>& nodes, int level) {
+  for (const TreeNode& node : nodes) {
+    if (level > kMaxPciDepth) return &node;
+    if (const TreeNode* deeper = PastTheDeepestLevel(node.children, level + 1)) return deeper;
+  }
+  return nullptr;
+}
+
 std::string RootBusText(const RootBus& root) {
   return HexText(root.domain, 4, HexPrefix::None, HexCase::Lower) + ":" +
          HexText(root.bus, 2, HexPrefix::None, HexCase::Lower);
@@ -514,6 +525,17 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
                      RootBusText(roots[0]) + " and " + RootBusText(roots[1]) +
                      "); expected at most two, one for each simulated root bridge";
     return false;
+  }
+  for (const RootBus& root : roots) {
+    if (const TreeNode* node = PastTheDeepestLevel(root.functions, 1)) {
+      const LspciFunction& function = dump.functions[node->function];
+      error->line = function.line;
+      error->message = AddressText(function.address, true) + " lies below " +
+                       std::to_string(kMaxPciDepth) + " bridges; expected at most " +
+                       std::to_string(kMaxPciDepth) + " levels of functions, the most a " +
+                       "platform file holds";
+      return false;
+    }
   }
 
   *platform = PlatformSpec{};

@@ -26,8 +26,6 @@ namespace {
 constexpr uint32_t kMaxVariableSize = 65536;
 // A HOB's length is 16 bits and includes the GUID-HOB header before the data.
 constexpr size_t kMaxGuidHobData = 0xFFFF - kGuidHobDataOffset;
-// Bus numbers run to 255, so no real hierarchy is deeper than this.
-constexpr int kMaxPciDepth = 64;
 
 using U8 = Integer<uint8_t>;
 using U16 = Integer<uint16_t>;
