@@ -6,11 +6,6 @@
 
 #include "sim/platform/platform.h"
 
-// Levels of a PCI tree a platform file holds, the functions on a root bus the
-// first: bus numbers run to 255, so far more bridges stacked than any machine
-// has, and a bound on the reader's recursion.
-inline constexpr int kMaxPciDepth = 64;
-
 // Reads the platform file at path into *platform, starting from a default
 // PlatformSpec. Returns true on success. On failure returns false and puts one
 // line in *error: "<path>: <key path>: <what is wrong>", or "<path>: <what>"

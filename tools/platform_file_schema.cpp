@@ -17,6 +17,7 @@
 #include "sim/platform/bar_layout.h"
 #include "tools/hex_text.h"
 #include "tools/platform_file.h"
+#include "tools/platform_file_layout.h"
 #include "tools/root_port_function_fields.h"
 
 namespace platform_file {
