@@ -212,11 +212,11 @@ class DeviceReader {
              "device files are included more than " + std::to_string(kMaxIncludeDepth) + " deep");
     }
     if (std::filesystem::is_directory(file, code)) FailIn(file, "", "is a directory");
-    if (!std::ifstream(file, std::ios::binary)) FailIn(file, "", "cannot be opened");
     // In chunks up to the limit: an include may name a device or a FIFO
-    // (/dev/zero), which has no size to check first.
+    // (/dev/zero), which has no size to check first. The reader's line names
+    // the file, as FailIn's do.
     std::string text, reason;
-    if (!ReadInputFile(file, kMaxFileBytes, &text, &reason)) FailIn(file, "", reason);
+    if (!ReadInputFile(file, kMaxFileBytes, &text, &reason)) throw DeviceFileError{"", reason};
     files_.push_back(key);
     names_.push_back(file);
     try {
@@ -379,15 +379,8 @@ bool LooksLikeJson(const std::string& path) {
 // and everything below them, with their BARs from the Region lines, read by
 // the board importer.
 bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* error) {
-  if (!std::ifstream(path, std::ios::binary)) {
-    *error = path + ": cannot be opened";
-    return false;
-  }
-  std::string text, reason;
-  if (!ReadInputFile(path, kMaxFileBytes, &text, &reason)) {
-    *error = path + ": " + reason;
-    return false;
-  }
+  std::string text;
+  if (!ReadInputFile(path, kMaxFileBytes, &text, error)) return false;
   std::istringstream in(text);
   LspciDump dump;
   LspciError lspciError;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "tools/commands.h"
 #include "tools/config_dump.h"
 #include "tools/efi_boot.h"
+#include "tools/file_failure.h"
 #include "tools/platform_file.h"
 #include "tools/plug.h"
 #include "tools/report.h"
@@ -169,9 +169,10 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
   return true;
 }
 
-// The loader's and image reader's lines, prefixed by the command.
+// The image's line (it names the image), with how to build the image when
+// there is none.
 std::string ImageError(const std::string& path, const std::string& error) {
-  std::string line = ShownArgument(path) + ": " + error;
+  std::string line = error;
   std::error_code code;
   if (!std::filesystem::exists(path, code)) {
     line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
@@ -182,8 +183,9 @@ std::string ImageError(const std::string& path, const std::string& error) {
 bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) WriteConfigDump(report, file);
+  if (file) file.close();
   if (!file) {
-    *error = ShownArgument(path) + ": cannot be written (" + std::strerror(errno) + ")";
+    *error = CannotWrite(path, ErrnoReason(errno));
     return false;
   }
   return true;

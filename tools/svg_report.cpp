@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/file_failure.h"
 #include "tools/function_text.h"
 #include "tools/hex_text.h"
 #include "tools/plug.h"
@@ -241,7 +242,7 @@ bool WriteSvgFile(const std::string& path, const std::string& platformName,
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out << SvgReport(platformName, report);
   if (!out) {
-    *error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    *error = CannotWrite(path, ErrnoReason(errno));
     return false;
   }
   return true;

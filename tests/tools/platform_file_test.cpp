@@ -146,7 +146,7 @@ TEST(PlatformFile, MissingFileAndDirectoryAreOneLineErrors) {
   PlatformSpec platform;
   std::string error;
   EXPECT_FALSE(LoadPlatformFile(kExamples + "/no-such.json", &platform, &error));
-  EXPECT_EQ(error, kExamples + "/no-such.json: cannot open (No such file or directory)");
+  EXPECT_EQ(error, "cannot open " + kExamples + "/no-such.json (No such file or directory)");
   EXPECT_FALSE(LoadPlatformFile(kExamples, &platform, &error));
   EXPECT_EQ(error, kExamples + ": is a directory");
   EXPECT_FALSE(LoadPlatformFile("/dev/zero", &platform, &error));

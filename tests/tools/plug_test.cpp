@@ -252,7 +252,8 @@ const RefusedCase kRefused[] = {
     {"NotHotPlug", "M.2 NVMe=" + kDevices + "nvme.json", "(00:1C.0): not a hot-plug port"},
     {"Endpoint", "NVMe SSD=" + kDevices + "nvme.json", "not a hot-plug port"},
     {"Occupied", "slot 1=" + kDevices + "nvme.json", "a device is already below it"},
-    {"MissingFile", "PEG slot=/no/such.json", "/no/such.json: cannot be opened"},
+    {"MissingFile", "PEG slot=/no/such.json",
+     "cannot open /no/such.json (No such file or directory)"},
     {"NotPowerOfTwo",
      "PEG slot=" + WriteTemp("odd.json",
                              R"({"functions": [{"kind": "endpoint", "bars": [
@@ -334,7 +335,7 @@ TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
   };
   const Case cases[] = {
       {"IncludeWithLineBreak", R"({"functions": [{"include": "no\nsuch.json"}]})",
-       R"(/no\nsuch.json": cannot be opened)"},
+       R"(/no\nsuch.json" (No such file or directory))"},
       {"BelowKeyWithLineBreak",
        R"({"functions": [{"include": ")" + kDevices + R"(nvme.json", "below": {"a\nb": []}}]})",
        R"(functions[0].below."a\nb": no function of )"},
