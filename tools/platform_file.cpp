@@ -109,9 +109,11 @@ bool ParsePlatformText(const std::string& text, const std::string& sourceName,
   } catch (const Json::parse_error& e) {
     *error = sourceName + ": not valid JSON: " + WithoutExceptionPrefix(e.what());
   } catch (const std::exception& e) {
-    *error = "cannot read " + sourceName + " (" + WithoutExceptionPrefix(e.what()) + ")";
+    // What the JSON reader refuses beyond its syntax (a number too large
+    // for any type): the text's fault, named after its source as the others.
+    *error = sourceName + ": " + WithoutExceptionPrefix(e.what());
   } catch (...) {
-    *error = "cannot read " + sourceName + " (reason unknown)";
+    *error = sourceName + ": not a platform file";
   }
   return false;
 }

@@ -142,6 +142,15 @@ TEST(PlatformFile, HierarchyDeeperThanBusNumbersAllowIsAnError) {
       << error;
 }
 
+// A number no type holds is refused by the JSON reader past its syntax
+// check; the line still names its source first, as every other.
+TEST(PlatformFile, NumberBeyondEveryType_IsALineNamingTheSource) {
+  PlatformSpec platform;
+  std::string error;
+  EXPECT_FALSE(ParsePlatformText(R"({"name": 1e997})", "p.json", &platform, &error));
+  EXPECT_EQ(error, "p.json: number overflow parsing '1e997'");
+}
+
 TEST(PlatformFile, MissingFileAndDirectoryAreOneLineErrors) {
   PlatformSpec platform;
   std::string error;
