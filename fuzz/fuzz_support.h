@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "driver/driver_state.h"
 #include "driver/hot_plug_instance.h"
@@ -85,6 +89,31 @@ inline void RequireOnlyDriverBuffers(const char* what) {
                  pool.Live().size(), kept.size(), pool.BadFrees().size());
     std::abort();
   }
+}
+
+// A folder of this process's own under the temporary folder, for targets
+// whose reader takes a file by its path; removed when the process exits.
+inline const std::string& FuzzFolder() {
+  struct Folder {
+    std::string path;
+    Folder() : path(std::filesystem::temp_directory_path().string() + "/hpcpad-fuzz-XXXXXX") {
+      Require(mkdtemp(path.data()) != nullptr, "cannot make a folder for the fuzz target");
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+// Writes bytes to the file at path, replacing it.
+inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  Require(file != nullptr, "cannot write a file for the fuzz target");
+  bool written = std::fwrite(data, 1, size, file) == size;
+  Require(std::fclose(file) == 0 && written, "cannot write a file for the fuzz target");
 }
 
 // Takes fields off the front of an input. Past the end every field reads 0

@@ -511,6 +511,274 @@ def platform_file_corpus():
           b'{"hobs": {"controllerHandOff": {"controllers": [{}, {"ki\\nd": 0, "ki\\nd": 1}]}}}')
 
 
+# --- lspci output ------------------------------------------------------------
+
+def config_bytes(vendor, device, class_code, bridge=False, buses=(0, 0, 0), port_type=None,
+                 port_number=0, hot_plug=False, size=256):
+    """Configuration space of a function laid out from the named registers,
+    with a PCI Express capability at the first capability offset."""
+    config = bytearray(size)
+    put(config, K["kVendorId"], vendor, 2)
+    put(config, K["kDeviceId"], device, 2)
+    config[K["kSubClass"]] = class_code & 0xFF
+    config[K["kBaseClass"]] = class_code >> 8
+    config[K["kHeaderType"]] = K["kHeaderLayoutBridge"] if bridge else K["kHeaderLayoutEndpoint"]
+    if bridge:
+        for register, bus in zip(("kPrimaryBus", "kSecondaryBus", "kSubordinateBus"), buses):
+            config[K[register]] = bus
+    if port_type is not None:
+        cap = K["kFirstCapabilityOffset"]
+        config[K["kStatus"]] |= K["kStatusCapabilitiesList"]
+        config[K["kCapabilitiesPointer"]] = cap
+        config[cap + K["kCapabilityId"]] = K["kCapabilityIdPciExpress"]
+        capabilities = 2 | port_type << K["kPortTypeShift"]
+        if hot_plug:
+            capabilities |= K["kSlotImplemented"]
+            put(config, cap + K["kSlotCapabilities"], K["kSlotHotPlugCapable"], 4)
+        put(config, cap + K["kPciExpressCapabilities"], capabilities, 2)
+        put(config, cap + K["kLinkCapabilities"], port_number << K["kLinkPortNumberShift"], 4)
+    return bytes(config)
+
+
+def hex_dump(config):
+    """lspci -x, -xxx or -xxxx lines of the bytes."""
+    return "".join("%02x: %s\n" % (at, " ".join("%02x" % b for b in config[at:at + 16]))
+                   for at in range(0, len(config), 16))
+
+
+# -vvvnn text of a generation 4 board: a hot-plug PCH root port with a switch
+# below it, an SA and an integrated root port, and the chipset.
+LSPCI_BOARD = """\
+00:01.0 PCI bridge [0604]: Intel Corporation Device [8086:a70d] (rev 01) (prog-if 00 [Normal decode])
+\tBus: primary=00, secondary=01, subordinate=01, sec-latency=0
+\tI/O behind bridge: f000-0fff [disabled] [16-bit]
+\tMemory behind bridge: 80000000-80ffffff [size=16M] [32-bit]
+\tPrefetchable memory behind bridge: 4000000000-401fffffff [size=512M] [64-bit]
+\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00
+\t\tLnkCap:\tPort #2, Speed 16GT/s, Width x16
+\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+
+
+00:07.0 PCI bridge [0604]: Intel Corporation Device [8086:a76e] (rev 01)
+\tBus: primary=00, secondary=02, subordinate=2b, sec-latency=0
+\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00
+\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+
+
+00:1c.4 PCI bridge [0604]: Intel Corporation Device [8086:7abc] (rev 11)
+\tBus: primary=00, secondary=30, subordinate=40, sec-latency=0
+\tMemory behind bridge: 81000000-88ffffff [size=128M] [32-bit]
+\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00
+\t\tLnkCap:\tPort #5, Speed 8GT/s, Width x4
+\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+
+
+30:00.0 PCI bridge [0604]: Device [10b5:8532] (rev bc)
+\tBus: primary=30, secondary=31, subordinate=32, sec-latency=0
+\tCapabilities: [68] Express (v2) Upstream Port, MSI 00
+
+31:00.0 PCI bridge [0604]: Device [10b5:8532] (rev bc)
+\tBus: primary=31, secondary=32, subordinate=32, sec-latency=0
+\tCapabilities: [68] Express (v2) Downstream Port (Slot+), MSI 00
+\t\tSltCap:\tAttnBtn+ PwrCtrl+ MRL- AttnInd+ PwrInd+ HotPlug+ Surprise-
+
+32:00.0 Non-Volatile memory controller [0108]: Vendor [144d:a80a] (prog-if 02 [NVM Express])
+\tRegion 0: Memory at 81000000 (64-bit, non-prefetchable) [size=16K]
+\tCapabilities: [70] Express (v2) Endpoint, MSI 00
+
+00:1f.0 ISA bridge [0601]: Intel Corporation Device [8086:7a84] (rev 11)
+"""
+
+
+def lspci_corpus():
+    write("fuzz_import", "vvvnn_board.txt", LSPCI_BOARD.encode())
+    # The same board without -nn (class names, no IDs) and with domains.
+    plain = re.sub(r" \[[0-9a-f]{4}(:[0-9a-f]{4})?\]", "", LSPCI_BOARD)
+    write("fuzz_import", "vvv_class_names.txt", plain.encode())
+    write("fuzz_import", "domains.txt", re.sub(r"(?m)^([0-9a-f]{2}:)", r"0000:\1",
+                                                LSPCI_BOARD).encode())
+    # -xxx and -xxxx dumps laid from the registers, -x with the text after it.
+    root = config_bytes(0x8086, 0x7ABC, 0x0604, True, (0, 1, 4), K["kPortTypeRootPort"], 5, True)
+    upstream = config_bytes(0x10B5, 0x8532, 0x0604, True, (1, 2, 4), K["kPortTypeUpstream"],
+                            size=4096)
+    down = config_bytes(0x10B5, 0x8532, 0x0604, True, (2, 3, 3), K["kPortTypeDownstream"],
+                        hot_plug=True)
+    chipset = config_bytes(0x8086, 0x7A84, 0x0601)
+    dumps = ("00:1c.4 PCI bridge: Intel Corporation Device 7abc\n" + hex_dump(root) + "\n" +
+             "01:00.0 PCI bridge: PLX Technology Device 8532\n" + hex_dump(upstream) + "\n" +
+             "02:01.0 PCI bridge: PLX Technology Device 8532\n" + hex_dump(down) + "\n" +
+             "00:1f.0 ISA bridge: Intel Corporation Device 7a84\n" + hex_dump(chipset))
+    write("fuzz_import", "xxxx_dumps.txt", dumps.encode())
+    header = ("00:1d.0 PCI bridge [0604]: Intel Corporation Device [8086:7ab0]\n"
+              "\tBus: primary=00, secondary=05, subordinate=05, sec-latency=0\n"
+              "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+              "\t\tLnkCap:\tPort #9, Speed 8GT/s, Width x1\n"
+              "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n" +
+              hex_dump(config_bytes(0x8086, 0x7AB0, 0x0604, True, (0, 5, 5))[:64]))
+    write("fuzz_import", "x_header_with_text.txt", header.encode())
+    # -PP paths, a CardBus bridge, and mail around the output.
+    paths = ("00:1c.4 PCI bridge: Intel Corporation Device 7abc\n"
+             "\tBus: primary=00, secondary=02, subordinate=03\n"
+             "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+             "00:1c.4/02:00.0 PCI bridge: Device 1234:5678\n"
+             "\tBus: primary=02, secondary=03, subordinate=03\n"
+             "00:1c.4/02:00.0/03:00.0 Ethernet controller: Device 8086:15f3\n"
+             "\tRegion 0: Memory at 81000000 (32-bit, non-prefetchable) [size=1M]\n"
+             "\tRegion 4: I/O ports at 5000 [size=32]\n"
+             "00:1e.0 CardBus bridge: Ricoh Co Ltd Device 1180:0476\n"
+             "\tBus: primary=00, secondary=06, subordinate=09\n")
+    write("fuzz_import", "pp_paths_cardbus.txt",
+          ("Hi, here is what lspci says:\n\n$ lspci -PP -vv\n" + paths + "\nThanks\n").encode())
+    write("fuzz_import", "tree_only.txt",
+          b"-[0000:00]-+-00.0\n           +-1c.0-[01]----00.0\n           \\-1f.0\n")
+    # Dumps the importer refuses: a short dump, a skipped offset, a bus
+    # claimed twice, a third root bus.
+    row = hex_dump(root).splitlines()
+    write("fuzz_import", "refused_dumps.txt",
+          ("00:1c.0 PCI bridge: x\n" + "\n".join(row[:3]) + "\n\n"
+           "00:1c.1 PCI bridge: x\n" + row[0] + "\n" + row[2] + "\n").encode())
+    write("fuzz_import", "refused_tree.txt",
+          b"00:1c.0 PCI bridge: x\n\tBus: primary=00, secondary=02, subordinate=02\n"
+          b"00:1c.1 PCI bridge: x\n\tBus: primary=00, secondary=02, subordinate=03\n"
+          b"40:00.0 Host bridge: x\n80:00.0 Host bridge: x\n")
+    # Inputs the target found mishandled. An empty file (reported at line 0);
+    # a capability offset longer than std::stoul takes (the importer threw);
+    # a line long enough, under the sanitizers, for the decoders' recursive
+    # regular expressions to overflow the stack (this one is just past the
+    # reader's bound, which now passes it over); a BAR size past 64 bits.
+    write("fuzz_import", "empty.txt", b"")
+    port = ("00:1c.4 PCI bridge [0604]: Intel Corporation Device [8086:7abc]\n"
+            "\tBus: primary=00, secondary=02, subordinate=02\n")
+    write("fuzz_import", "capability_offset_of_40_digits.txt",
+          (port + "\tCapabilities: [" + "4" * 40 + "] Express (v2) Root Port (Slot+), MSI 00\n")
+          .encode())
+    write("fuzz_import", "line_past_the_bound.txt",
+          (port + "\tCapabilities: [40] Express " + "a" * 4100 + "\n").encode())
+    write("fuzz_import", "region_size_past_64_bits.txt",
+          (port + "02:00.0 Ethernet controller [0200]: Vendor [8086:15f3]\n"
+           "\tRegion 0: Memory at 80000000 (64-bit, prefetchable) [size=16777216T]\n").encode())
+    # 64 bridges stacked: the tree is deeper than a platform file holds.
+    stacked = "".join("%02x:00.0 PCI bridge: x\n\tBus: primary=%02x, secondary=%02x, "
+                      "subordinate=40\n" % (bus, bus, bus + 1) for bus in range(64))
+    write("fuzz_import", "deeper_than_a_platform_file.txt",
+          (stacked + "40:00.0 Ethernet controller: x\n").encode())
+
+
+# --- device files --------------------------------------------------------------
+
+# The subtree of a dock as lspci -vv shows it: its Region lines give the BARs.
+LSPCI_DEVICE = """\
+01:00.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef] (rev 06)
+\tBus: primary=01, secondary=02, subordinate=03, sec-latency=0
+\tCapabilities: [80] Express (v2) Upstream Port, MSI 00
+02:01.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef] (rev 06)
+\tBus: primary=02, secondary=03, subordinate=03, sec-latency=0
+\tCapabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00
+03:00.0 VGA compatible controller [0300]: Device [10de:2484] (rev a1)
+\tRegion 0: Memory at 80000000 (32-bit, non-prefetchable) [size=16M]
+\tRegion 1: Memory at 4000000000 (64-bit, prefetchable) [size=256M]
+\tRegion 5: I/O ports at 3000 [size=128]
+\tCapabilities: [60] Express (v2) Legacy Endpoint, MSI 00
+"""
+
+
+def device_file_corpus():
+    devices = os.path.join(SOURCE, "examples", "devices")
+    for name in sorted(os.listdir(devices)):
+        if name.endswith(".json"):
+            with open(os.path.join(devices, name), "rb") as f:
+                write("fuzz_device_file", name, f.read())
+    write("fuzz_device_file", "lspci_subtree.txt", LSPCI_DEVICE.encode())
+    write("fuzz_device_file", "include_below.json",
+          b'{"name": "dock and drive", "functions": [{"include": "dock.json", "below": '
+          b'{"dock Thunderbolt port": [{"kind": "endpoint", "name": "drive", "bars": '
+          b'[{"index": 0, "type": "memory64", "size": "0x4000"}]}]}}]}')
+    write("fuzz_device_file", "sizes_and_units.json",
+          b'{"functions": [{"kind": "conventionalBridge", "device": 3, "function": 1, '
+          b'"prefetchable64": true, "children": [{"kind": "endpoint", "vendorId": "0x8086", '
+          b'"deviceId": 4660, "bars": [{"index": 0, "type": "memory64", "prefetchable": true, '
+          b'"size": "8 GiB"}, {"index": 2, "type": "memory32", "size": 4096, "optional": true}, '
+          b'{"index": 4, "type": "io", "size": "256 B"}]}]}]}')
+    write("fuzz_device_file", "refused_sizes.json",
+          b'{"functions": [{"kind": "endpoint", "bars": [{"index": 0, "type": "memory64", '
+          b'"size": "16777216 TiB"}, {"index": 6, "type": "io", "size": "3 KiB"}]}]}')
+    # Names from the file that once broke the reader's error line.
+    write("fuzz_device_file", "names_with_line_breaks.json",
+          b'{"functions": [{"include": "dock.json", "below": {"dock\\nport": []}}, '
+          b'{"include": "no\\nsuch.json"}]}')
+
+
+# --- PE32+ images --------------------------------------------------------------
+
+PE = read_constants(["tools/pe_image.h"])
+
+
+def minimal_driver():
+    """A PE32+ boot-service driver of three sections: code that returns its
+    second argument, data holding a pointer to the code, and one 64-bit
+    relocation of that pointer."""
+    pe, opt_size, file_alignment = 0x40, 240, 0x200
+    coff, opt = pe + 4, pe + 24
+    table = opt + opt_size
+    image_base, text, data, reloc = 0x140000000, 0x1000, 0x2000, 0x3000
+    f = bytearray(0x800)
+    put(f, 0, 0x5A4D, 2)
+    put(f, 0x3C, pe, 4)
+    put(f, pe, 0x00004550, 4)
+    put(f, coff, PE["kPeMachineX64"], 2)
+    put(f, coff + 2, 3, 2)
+    put(f, coff + 16, opt_size, 2)
+    put(f, coff + 18, 0x2022, 2)
+    put(f, opt, PE["kPeMagicPe32Plus"], 2)
+    put(f, opt + 16, text, 4)
+    put(f, opt + 24, image_base, 8)
+    put(f, opt + 32, 0x1000, 4)
+    put(f, opt + 36, file_alignment, 4)
+    put(f, opt + 56, 0x4000, 4)
+    put(f, opt + 60, file_alignment, 4)
+    put(f, opt + 68, PE["kPeSubsystemEfiBootServiceDriver"], 2)
+    put(f, opt + 108, PE["kPeDirectoryCount"], 4)
+    directory = opt + 112 + 8 * PE["kPeDirectoryBaseRelocation"]
+    put(f, directory, reloc, 4)
+    put(f, directory + 4, 12, 4)
+    sections = [(b".text", 0x10, text, 0x200, PE["kPeSectionExecute"] | PE["kPeSectionRead"]),
+                (b".data", 0x400, data, 0x400, PE["kPeSectionRead"] | PE["kPeSectionWrite"]),
+                (b".reloc", 12, reloc, 0x600, PE["kPeSectionRead"])]
+    for i, (name, virtual_size, rva, offset, characteristics) in enumerate(sections):
+        at = table + 40 * i
+        f[at:at + len(name)] = name
+        put(f, at + 8, virtual_size, 4)
+        put(f, at + 12, rva, 4)
+        put(f, at + 16, file_alignment, 4)
+        put(f, at + 20, offset, 4)
+        put(f, at + 36, characteristics, 4)
+    f[0x200:0x204] = bytes([0x48, 0x89, 0xD0, 0xC3])  # mov rax, rdx; ret
+    put(f, 0x400 + 8, image_base + text, 8)
+    put(f, 0x600, data, 4)
+    put(f, 0x604, 12, 4)
+    put(f, 0x608, PE["kPeRelocationDir64"] << 12 | 8, 2)
+    return bytes(f)
+
+
+def pe_image_corpus():
+    driver = minimal_driver()
+    write("fuzz_pe_image", "minimal_driver.efi", driver)
+    # An application (subsystem 10) with an import directory: well formed, not a driver.
+    application = bytearray(driver)
+    put(application, 0x40 + 24 + 68, 10, 2)
+    put(application, 0x40 + 24 + 112 + 8 * PE["kPeDirectoryImport"], 0x2000, 4)
+    put(application, 0x40 + 24 + 112 + 8 * PE["kPeDirectoryImport"] + 4, 40, 4)
+    write("fuzz_pe_image", "application_with_imports.efi", bytes(application))
+    write("fuzz_pe_image", "truncated.efi", driver[:0x180])
+    # Found by the target: a section name holding a line break (in an error
+    # line), and a SizeOfImage of nearly 4 GiB (mapped and cleared).
+    table = 0x40 + 24 + 240
+    broken = bytearray(driver)
+    broken[table + 40 + 1] = ord("\n")
+    put(broken, table + 40 + 12, 0x1008, 4)
+    write("fuzz_pe_image", "section_name_with_line_break.efi", bytes(broken))
+    huge = bytearray(driver)
+    put(huge, 0x40 + 24 + 56, 0xFFFFF000, 4)
+    write("fuzz_pe_image", "size_of_image_near_4_gib.efi", bytes(huge))
+
+
 def main():
     if os.path.isdir(ROOT):
         shutil.rmtree(ROOT)
@@ -520,6 +788,9 @@ def main():
     device_path_corpus()
     print_corpus()
     platform_file_corpus()
+    lspci_corpus()
+    device_file_corpus()
+    pe_image_corpus()
 
 
 if __name__ == "__main__":

@@ -26,6 +26,11 @@ run_target() {
   local work="build/fuzz/corpus/$target"
   local log="build/fuzz/$target.log"
   mkdir -p "$work"
+  # The driver image, when the efi preset has built it, is a seed of the PE
+  # reader's target; a build product, it is copied here and never committed.
+  if [ "$target" = fuzz_pe_image ] && [ -f build/efi/hpcpad.efi ]; then
+    cp build/efi/hpcpad.efi "$work/hpcpad.efi"
+  fi
   local seeds=()
   [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048

@@ -505,6 +505,16 @@ PciNodeSpec MakeNode(const LspciDump& dump, Converted& converted, const TreeNode
   return node;
 }
 
+// The first function of the tree at a level past what a platform file holds
+// (the root bus is level 1), or null.
+const TreeNode* PastTheDeepestLevel(const std::vector<TreeNode>& nodes, int level) {
+  for (const TreeNode& node : nodes) {
+    if (level > kMaxPciDepth) return &node;
+    if (const TreeNode* deeper = PastTheDeepestLevel(node.children, level + 1)) return deeper;
+  }
+  return nullptr;
+}
+
 std::string RootBusText(const RootBus& root) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x:%02x", root.domain, root.bus);
@@ -544,6 +554,17 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
                      RootBusText(roots[0]) + " and " + RootBusText(roots[1]) +
                      "); expected at most two, one for each simulated root bridge";
     return false;
+  }
+  for (const RootBus& root : roots) {
+    if (const TreeNode* node = PastTheDeepestLevel(root.functions, 1)) {
+      const LspciFunction& function = dump.functions[node->function];
+      error->line = function.line;
+      error->message = AddressText(function.address, true) + " lies below " +
+                       std::to_string(kMaxPciDepth) + " bridges; expected at most " +
+                       std::to_string(kMaxPciDepth) + " levels of functions, the most a " +
+                       "platform file holds";
+      return false;
+    }
   }
 
   *platform = PlatformSpec{};

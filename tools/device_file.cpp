@@ -12,13 +12,15 @@
 
 #include "sim/platform/bar_layout.h"
 #include "tools/board_import.h"
+#include "tools/file_input.h"
 #include "tools/lspci_parse.h"
+#include "tools/shown_text.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
+constexpr size_t kMaxFileBytes = size_t{4} << 20;
 constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
 constexpr uint64_t kMaxDevice = 31;
@@ -211,26 +213,27 @@ class DeviceReader {
              "device files are included more than " + std::to_string(kMaxIncludeDepth) + " deep");
     }
     if (std::filesystem::is_directory(file, code)) FailIn(file, "", "is a directory");
-    std::uintmax_t size = std::filesystem::file_size(file, code);
-    if (!code && size > kMaxFileBytes) FailIn(file, "", "too large for a device file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) FailIn(file, "", "cannot be opened");
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (!std::ifstream(file, std::ios::binary)) FailIn(file, "", "cannot be opened");
+    // In chunks up to the limit: an include may name a device or a FIFO
+    // (/dev/zero), which has no size to check first.
+    std::string text, reason;
+    if (!ReadInputFile(file, kMaxFileBytes, &text, &reason)) FailIn(file, "", reason);
     files_.push_back(key);
     names_.push_back(file);
     try {
-      return Json::parse(text.str());
+      return Json::parse(text);
     } catch (const Json::parse_error&) {
       FailIn(file, "", "not valid JSON");
     }
   }
 
   // Errors name the file being read, which for an include is not the one
-  // given on the command line.
+  // given on the command line: its name comes from the file including it,
+  // so it is shown quoted when it could break the line.
   [[noreturn]] void FailIn(const std::string& file, const std::string& path,
                            const std::string& message) {
-    throw DeviceFileError{"", file + ": " + (path.empty() ? "" : path + ": ") + message};
+    throw DeviceFileError{"",
+                          ShownArgument(file) + ": " + (path.empty() ? "" : path + ": ") + message};
   }
 
   void ReadBus(const Json& value, const std::string& path, int depth,
@@ -275,9 +278,11 @@ class DeviceReader {
     if (const Json* below = Find(value, "below")) {
       if (!below->is_object()) Fail(Child(path, "below"), "expected an object of function names");
       for (const auto& item : below->items()) {
-        std::string belowPath = Child(Child(path, "below"), item.key());
+        std::string belowPath = Child(Child(path, "below"), ShownArgument(item.key()));
         PciNodeSpec* target = FindNamed(included.functions, item.key());
-        if (target == nullptr) Fail(belowPath, "no function of " + file + " has this name");
+        if (target == nullptr) {
+          Fail(belowPath, "no function of " + ShownArgument(file) + " has this name");
+        }
         if (target->kind == PciKind::Endpoint) Fail(belowPath, "an endpoint has no bus below it");
         ReadBus(item.value(), belowPath, depth + 1, &target->children);
       }
@@ -374,11 +379,16 @@ bool LooksLikeJson(const std::string& path) {
 // and everything below them, with their BARs from the Region lines, read by
 // the board importer.
 bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!std::ifstream(path, std::ios::binary)) {
     *error = path + ": cannot be opened";
     return false;
   }
+  std::string text, reason;
+  if (!ReadInputFile(path, kMaxFileBytes, &text, &reason)) {
+    *error = path + ": " + reason;
+    return false;
+  }
+  std::istringstream in(text);
   LspciDump dump;
   LspciError lspciError;
   PlatformSpec board;
@@ -396,7 +406,8 @@ bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* e
   }
   for (const PciNodeSpec& node : board.rootBridges[0]) {
     if (node.kind == PciKind::RootPort) {
-      *error = path + ": " + node.name + " is a root port; give the device below the port only";
+      *error = path + ": " + node.name.substr(0, node.name.find(' ')) +
+               " is a root port; give the device below the port only";
       return false;
     }
   }

@@ -33,6 +33,10 @@ bool CheckDriverHeaders(const PeImage& headers, std::string* error) {
                              " is not an EFI boot-service driver (" +
                              std::to_string(kPeSubsystemEfiBootServiceDriver) + ")");
   }
+  if (headers.sizeOfImage > kMaxDriverImageBytes) {
+    return Refuse(error, "SizeOfImage " + HexText(headers.sizeOfImage) + " is more than the " +
+                             HexText(kMaxDriverImageBytes) + " bytes a driver image may take");
+  }
   if (!IsEmpty(headers, kPeDirectoryImport) || !IsEmpty(headers, kPeDirectoryDelayImport)) {
     return Refuse(error, "the image has an import directory; a driver can import nothing");
   }

@@ -13,10 +13,16 @@
 #include "sim/boot/boot.h"
 #include "tools/pe_image.h"
 
+// The most memory a driver image may ask for (its SizeOfImage). The driver
+// takes tens of KiB; the bound keeps a file whose header asks for up to
+// 4 GiB from having that much mapped and cleared.
+inline constexpr uint32_t kMaxDriverImageBytes = uint32_t{16} << 20;
+
 // Reads file as firmware would before loading it: a PE32+ image for x86-64,
-// an EFI boot-service driver that imports nothing, with its entry point in
-// its code and only 64-bit (or padding) relocations, all inside the image.
-// Returns false with one line in error otherwise.
+// an EFI boot-service driver that imports nothing, of at most
+// kMaxDriverImageBytes in memory, with its entry point in its code and only
+// 64-bit (or padding) relocations, all inside the image. Returns false with
+// one line in error otherwise.
 bool ReadDriverImage(const std::vector<uint8_t>& file, PeImage* headers,
                      std::vector<PeBaseRelocation>* relocations, std::string* error);
 

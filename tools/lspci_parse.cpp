@@ -1,5 +1,6 @@
 #include "tools/lspci_parse.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -8,7 +9,11 @@
 
 namespace {
 
-constexpr size_t kMaxLineLength = 1 << 16;  // beyond any lspci line
+// lspci writes no line near this long (its longest are -PP paths and
+// names, a few hundred characters). A longer line is not its output: it is
+// skipped unread, since the decoders' regular expressions recurse once per
+// character and would exhaust the stack on a line of some tens of KiB.
+constexpr size_t kMaxLineLength = 4096;
 
 std::string OffsetText(size_t offset) {
   char text[16];
@@ -32,9 +37,15 @@ class Reader {
 
   bool Line(size_t number, std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
     if (IsBlank(line)) {
       inFunction_ = false;
+      return true;
+    }
+    // A line too long ends the function as a blank line does, so that the
+    // lines after it are not taken for the function's own.
+    if (line.size() > kMaxLineLength) {
+      inFunction_ = false;
+      ++dump_.skippedLines;
       return true;
     }
     LspciAddress address;
@@ -71,7 +82,8 @@ class Reader {
           "expected a function from lspci -vvv or lspci -xxxx, like "
           "\"00:1c.0 PCI bridge: ...\"";
       if (dump_.hasTreeLines) expected += " (lspci -t draws the tree only and names no registers)";
-      return Fail(lineCount, "no PCI function in the file; " + expected);
+      // An empty file is reported at its line 1, as editors number it.
+      return Fail(std::max<size_t>(lineCount, 1), "no PCI function in the file; " + expected);
     }
     return true;
   }

@@ -263,9 +263,10 @@ constexpr PortTypeName kPortTypeNames[] = {
 };
 
 // "[40] Express (v2) Root Port (Slot+), MSI 00"; other capabilities are
-// left to the hex.
+// left to the hex, and so is an offset of more than three digits, which no
+// configuration space has.
 void DecodeCapability(const std::string& rest, LspciText* text) {
-  static const std::regex kExpress(R"(^\s*\[([0-9a-fA-F]+)\] Express (?:\(v(\d)\) )?(.*)$)");
+  static const std::regex kExpress(R"(^\s*\[([0-9a-fA-F]{1,3})\] Express (?:\(v(\d)\) )?(.*)$)");
   std::smatch match;
   if (!std::regex_match(rest, match, kExpress)) return;
   unsigned long offset = std::stoul(match[1].str(), nullptr, 16);
@@ -295,7 +296,8 @@ void DecodeLinkCapabilities(const std::string& rest, LspciText* text) {
 }
 
 // "0: Memory at ac200000 (64-bit, non-prefetchable) [size=16K]" after
-// "Region "; sizes in bytes or with K, M, G or T.
+// "Region "; sizes in bytes or with K, M, G or T. A size whose unit carries
+// it past 64 bits is no BAR's: the line is left alone.
 void DecodeRegion(const std::string& rest, LspciText* text) {
   static const std::regex kRegion(
       R"(^(\d): (Memory|I/O ports) at [^ ]+(?: \(([^)]*)\))?.*\[size=(\d{1,12})([KMGT]?)\])");
@@ -306,6 +308,8 @@ void DecodeRegion(const std::string& rest, LspciText* text) {
   if (match[5].length() == 1) {
     shift = 10 * (1 + static_cast<int>(std::strchr(kUnits, match[5].str()[0]) - kUnits));
   }
+  uint64_t count = std::stoull(match[4].str());
+  if (count > (UINT64_MAX >> shift)) return;
   LspciRegion region;
   region.index = static_cast<uint8_t>(match[1].str()[0] - '0');
   region.io = match[2] == "I/O ports";
@@ -313,7 +317,7 @@ void DecodeRegion(const std::string& rest, LspciText* text) {
   region.is64 = flags.find("64-bit") != std::string::npos;
   region.prefetchable = flags.find("non-prefetchable") == std::string::npos &&
                         flags.find("prefetchable") != std::string::npos;
-  region.size = std::stoull(match[4].str()) << shift;
+  region.size = count << shift;
   for (const LspciRegion& known : text->regions) {
     if (known.index == region.index) return;
   }

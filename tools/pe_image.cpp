@@ -4,6 +4,7 @@
 
 #include "include/byte_access.h"
 #include "tools/refusal.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -77,21 +78,26 @@ void ReadSectionTable(const std::vector<uint8_t>& file, size_t tableOffset, uint
   }
 }
 
+// A section as an error line names it: its name is eight bytes of the file,
+// which may hold a line break or no name at all, so those are shown quoted.
+std::string SectionText(const PeSection& section) {
+  return "section " + ShownArgument(section.name);
+}
+
 bool CheckSections(const PeImage& image, size_t fileSize, std::string* error) {
   uint64_t previousEnd = image.sizeOfHeaders;
   for (const PeSection& section : image.sections) {
     uint64_t rawEnd = uint64_t{section.pointerToRawData} + section.sizeOfRawData;
     if (section.sizeOfRawData != 0 && rawEnd > fileSize) {
-      return Truncated(error, ("section " + section.name + " data").c_str(), rawEnd, fileSize);
+      return Truncated(error, (SectionText(section) + " data").c_str(), rawEnd, fileSize);
     }
     uint64_t loadedEnd = uint64_t{section.virtualAddress} + section.LoadedSize();
     if (loadedEnd > image.sizeOfImage) {
-      return Refuse(error, "section " + section.name + " ends at RVA " + HexText(loadedEnd) +
+      return Refuse(error, SectionText(section) + " ends at RVA " + HexText(loadedEnd) +
                                ", outside the image's " + HexText(image.sizeOfImage) + " bytes");
     }
     if (section.virtualAddress < previousEnd) {
-      return Refuse(error, "section " + section.name + " at RVA " +
-                               HexText(section.virtualAddress) +
+      return Refuse(error, SectionText(section) + " at RVA " + HexText(section.virtualAddress) +
                                " overlaps the headers or the section before it");
     }
     previousEnd = loadedEnd;

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 inline constexpr uint8_t kMaxFunction = 7;
+// Levels of a PCI tree, the functions on a root bus the first: far more
+// bridges stacked than any machine has, and a bound on the reader's recursion.
+inline constexpr int kMaxPciDepth = 64;
 // PCH root ports 0-23 have their PCI function in one of six chipset
 // registers: port i in the 4-bit field i mod 4 of register i / 4, whose low
 // three bits are the function.

@@ -24,8 +24,6 @@ constexpr uint32_t kMaxVariableSize = 65536;
 // A HOB's length is 16 bits and includes the 24-byte GUID-HOB header.
 constexpr size_t kGuidHobHeaderBytes = 24;
 constexpr size_t kMaxGuidHobData = 0xFFFF - kGuidHobHeaderBytes;
-// Bus numbers run to 255, so no real hierarchy is deeper than this.
-constexpr int kMaxPciDepth = 64;
 constexpr uint8_t kMaxDevice = 31;
 constexpr uint8_t kChipsetDevice = 31;
 constexpr uint8_t kChipsetFunction = 0;

@@ -174,7 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RelocationBlockTooLong",
                 [](auto& f) { WriteUint32(f.data(), kRelocFile + 4, 16); }, "bad size"},
         Refusal{"EntryPointOutsideCode",
-                [](auto& f) { WriteUint32(f.data(), kOpt + 16, kDataRva); }, "entry point"}),
+                [](auto& f) { WriteUint32(f.data(), kOpt + 16, kDataRva); }, "entry point"},
+        // A section name is file bytes: one with a line break split the line.
+        Refusal{"SectionNameWithLineBreak",
+                [](auto& f) {
+                  f[kSectionTable + 40 + 1] = '\n';
+                  WriteUint32(f.data(), kSectionTable + 40 + 12, kTextRva + 8);
+                },
+                "section \".\\nata\" at RVA 0x1008 overlaps"},
+        // Up to 4 GiB was mapped and cleared for the asking.
+        Refusal{"SizeOfImageAboveTheBound",
+                [](auto& f) { WriteUint32(f.data(), kOpt + 56, 0xFFFFF000); },
+                "SizeOfImage 0xFFFFF000 is more than the 0x1000000 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EfiImageLoad, MissingFile_IsOneLine) {

@@ -214,8 +214,22 @@ TEST(ImportText, BadInput_IsOneLineWithItsLineNumber) {
     std::string input;
     const char* expected;  // the line number and the start of the message
   };
+  // 64 bridges stacked: the function below the last lies past the levels a
+  // platform file holds, which the importer's own file would then break.
+  std::string stacked;
+  for (int bus = 0; bus < 64; ++bus) {
+    char bridge[96];
+    std::snprintf(bridge, sizeof bridge,
+                  "%02x:00.0 PCI bridge: x\n\tBus: primary=%02x, secondary=%02x, subordinate=40\n",
+                  bus, bus, bus + 1);
+    stacked += bridge;
+  }
+  stacked += "40:00.0 Ethernet controller: x\n";
   const Case cases[] = {
       {"no function", "just mail\n", "-:1: no PCI function in the file"},
+      {"an empty file", "", "-:1: no PCI function in the file"},
+      {"a tree deeper than a platform file holds", stacked,
+       "-:129: 0000:40:00.0 lies below 64 bridges; expected at most 64 levels"},
       {"hex that does not parse", header + "00: 86 80 zz 7a 07 04 10 00 11 00 04 06 00 00 81 00\n",
        "-:2: expected 16 bytes"},
       {"hex that skips an offset", header + row0 + "20: " + row0.substr(4),
@@ -246,6 +260,50 @@ TEST(ImportText, BadInput_IsOneLineWithItsLineNumber) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_EQ(run.err.rfind(std::string("hpcpad import: ") + c.expected, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// Lines no lspci writes, each once found to stop the importer: they are
+// passed over and the rest of the function still reads.
+TEST(ImportText, LinesLspciDoesNotWrite_ArePassedOver) {
+  const std::string port =
+      "00:1c.4 PCI bridge [0604]: Intel Corporation Device [8086:7abc] (rev 11)\n"
+      "\tBus: primary=00, secondary=02, subordinate=02, sec-latency=0\n";
+  const std::string express = "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n";
+  const std::string endpoint = "02:00.0 Ethernet controller [0200]: Vendor [8086:15f3]\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    bool hasPciExpress;  // of the port
+    size_t endpointBars;
+  };
+  const Case cases[] = {
+      // The decoders' regular expressions recurse once per character: a line
+      // of 64 KiB overflowed the stack. It now ends the function unread.
+      {"a line of 64 KiB",
+       port + "\tCapabilities: [40] Express " + std::string(65536, 'a') + "\n" + express + endpoint,
+       false, 0},
+      // More digits than an unsigned long holds threw from std::stoul.
+      {"a capability offset of 40 digits",
+       port + "\tCapabilities: [" + std::string(40, '4') + "] Express (v2) Root Port\n" + express +
+           endpoint,
+       true, 0},
+      // 2^24 TiB wrapped to 0 when shifted into 64 bits.
+      {"a BAR size past 64 bits",
+       port + express + endpoint + "\tRegion 0: Memory at 80000000 (32-bit) [size=16777216T]\n" +
+           "\tRegion 2: Memory at 80100000 (32-bit, non-prefetchable) [size=16K]\n",
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ImportPlatform({"-"}, c.input, &platform, &error)) << error;
+    ASSERT_EQ(platform.rootBridges[0].size(), 1u);
+    const PciNodeSpec& node = platform.rootBridges[0][0];
+    EXPECT_EQ(node.kind, c.hasPciExpress ? PciKind::RootPort : PciKind::ConventionalBridge);
+    ASSERT_EQ(node.children.size(), 1u);
+    EXPECT_EQ(node.children[0].bars.size(), c.endpointBars);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/device_file.h"
 
 namespace {
 
@@ -271,6 +272,11 @@ const RefusedCase kRefused[] = {
      "unknown key"},
     {"NoFunctions", "PEG slot=" + WriteTemp("none.json", R"({"functions": []})"),
      "a device has at least one function"},
+    // Endless files were read whole, a line or a JSON text at a time.
+    {"IncludeOfAnEndlessFile",
+     "PEG slot=" + WriteTemp("zero.json", R"({"functions": [{"include": "/dev/zero"}]})"),
+     "/dev/zero: is larger than 4194304 bytes"},
+    {"LspciDumpOfAnEndlessFile", "PEG slot=/dev/zero", "/dev/zero: is larger than 4194304 bytes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlugRefusedTest, ::testing::ValuesIn(kRefused),
@@ -316,6 +322,31 @@ TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
                                                   "(Slot+), MSI 00\n")});
   EXPECT_NE(run.err.find("is a root port; give the device below the port only"), std::string::npos)
       << run.err;
+}
+
+// The reader's own line, before the command escapes it: names that a file
+// gives (an include, a function in "below") may hold line breaks.
+TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string errorPart;
+  };
+  const Case cases[] = {
+      {"IncludeWithLineBreak", R"({"functions": [{"include": "no\nsuch.json"}]})",
+       R"(/no\nsuch.json": cannot be opened)"},
+      {"BelowKeyWithLineBreak",
+       R"({"functions": [{"include": ")" + kDevices + R"(nvme.json", "below": {"a\nb": []}}]})",
+       R"(functions[0].below."a\nb": no function of )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceSpec device;
+    std::string error;
+    EXPECT_FALSE(LoadDeviceFile(WriteTemp(std::string(c.name) + ".json", c.text), &device, &error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+  }
 }
 
 TEST(Plug, SamePortTwiceIsRefused) {
