@@ -55,8 +55,8 @@ constexpr bool InConfigWindows(UINT64 address) {
 
 // The register at a physical address inside the windows (InConfigWindows);
 // for any other address the fields are meaningless. The driver only encodes
-// addresses: the decode serves the simulated hardware, so that both sides
-// share one layout.
+// addresses: the decode serves the simulated hardware and the tool's mapped
+// windows, so that every side shares one layout.
 constexpr ConfigWindowRegister DecodeConfigWindowAddress(UINT64 address) {
   const UINT64 offset = address - kConfigWindowBase;
   return {static_cast<UINT8>(offset / kRootBridgeWindowStride & 1),

@@ -14,23 +14,6 @@ constexpr UINT64 kChipsetDeviceIdAddress =
     ConfigWindowAddress(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId);
 static_assert(kChipsetDeviceIdAddress == 0xC00F8002ULL, "chipset Device ID address");
 
-// The low five bits of the Device ID vary within a generation.
-constexpr UINT16 kDeviceIdFamilyMask = 0xFFE0;
-
-struct PchGenerationRow {
-  UINT16 DeviceIdFamily;
-  UINT8 Generation;
-  UINT8 RootPortCount;
-};
-
-constexpr PchGenerationRow kPchGenerations[] = {
-    {0x5480, 3, 12},
-    {0x7A80, 4, 28},
-    {0x5180, 5, 12},
-};
-
-constexpr UINTN kTableRootPorts = kPchRootPortControllers * kPortsPerRootPortController;
-
 UINT8 ClassifyDeviceId(UINT16 deviceId) {
   for (const PchGenerationRow& row : kPchGenerations) {
     if ((deviceId & kDeviceIdFamilyMask) == row.DeviceIdFamily) return row.Generation;
@@ -54,7 +37,7 @@ UINT8 ReadPchGeneration() {
 }
 
 EFI_STATUS ResolvePchRootPort(UINTN index, UINTN* device, UINTN* function) {
-  if (index >= RootPortCountOf(ReadPchGeneration()) || index >= kTableRootPorts) {
+  if (index >= RootPortCountOf(ReadPchGeneration()) || index >= kPchRootPortCount) {
     return EFI_INVALID_PARAMETER;
   }
   const PchRootPortController& controller =

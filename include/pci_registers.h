@@ -137,6 +137,8 @@ inline constexpr UINT32 kSlotHotPlugCapable = 1u << 6;
 // The shape of one root bridge's configuration space.
 inline constexpr UINT32 kDevicesPerBus = 32;
 inline constexpr UINT32 kFunctionsPerDevice = 8;
+inline constexpr UINT8 kMaxDevice = kDevicesPerBus - 1;
+inline constexpr UINT8 kMaxFunction = kFunctionsPerDevice - 1;
 inline constexpr UINT32 kBusesPerRootBridge = 256;
 
 }  // namespace pci

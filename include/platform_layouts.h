@@ -120,6 +120,30 @@ inline constexpr UINT8 kChipsetBus = 0;
 inline constexpr UINT8 kChipsetDevice = 31;
 inline constexpr UINT8 kChipsetFunction = 0;
 
+// The chipsets the driver recognises, one row per Device ID family: the
+// Device ID with its low five bits cleared (they vary within a generation),
+// the PCH generation, and how many PCH root ports that generation has.
+inline constexpr UINT16 kDeviceIdFamilyMask = 0xFFE0;
+struct PchGenerationRow {
+  UINT16 DeviceIdFamily;
+  UINT8 Generation;
+  UINT8 RootPortCount;
+};
+inline constexpr PchGenerationRow kPchGenerations[] = {
+    {0x5480, 3, 12},
+    {0x7A80, 4, 28},
+    {0x5180, 5, 12},
+};
+
+// The row of deviceId's family, or null for a chipset the driver does not
+// recognise.
+constexpr const PchGenerationRow* FindPchGeneration(UINT16 deviceId) {
+  for (const PchGenerationRow& row : kPchGenerations) {
+    if ((deviceId & kDeviceIdFamilyMask) == row.DeviceIdFamily) return &row;
+  }
+  return nullptr;
+}
+
 // The chipset's private register window: 64 KiB of registers per port id.
 inline constexpr UINT64 kPrivateRegisterWindowBase = 0xFD000000ULL;
 inline constexpr UINT64 kPrivatePortStride = 0x10000ULL;
@@ -128,12 +152,15 @@ inline constexpr UINT32 kPrivatePortIds = 256;
 // that follow one another from the first.
 inline constexpr UINTN kPchRootPortControllers = 6;
 inline constexpr UINTN kPortsPerRootPortController = 4;
+// The PCH root ports whose function the controllers' registers give.
+inline constexpr UINTN kPchRootPortCount = kPchRootPortControllers * kPortsPerRootPortController;
 inline constexpr UINT8 kFirstRootPortControllerPortId = 0x80;
 // Register 0 of a PCH root-port controller's port id (32 bits): a 4-bit
 // field per port of the controller, port k in bits 4k to 4k+3, whose low
 // three bits are that port's PCI function.
 inline constexpr UINT16 kRootPortFunctionRegister = 0;
 inline constexpr UINT32 kRootPortFunctionFieldBits = 4;
+inline constexpr UINT32 kRootPortFunctionFieldMask = (1u << kRootPortFunctionFieldBits) - 1;
 inline constexpr UINT32 kRootPortFunctionMask = 0x7;
 
 // PCH root ports carry their PCI Express capability at this fixed offset:

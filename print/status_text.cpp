@@ -2,6 +2,7 @@
 
 #include "include/efi_status.h"
 
+namespace print_engine {
 namespace {
 
 // The names back to back, each ended by its zero: the warnings 0 to 5, then
@@ -77,3 +78,5 @@ const CHAR8* StatusText(EFI_STATUS status) {
   }
   return status < kStatusWarningCount ? NameAt(status) : nullptr;
 }
+
+}  // namespace print_engine

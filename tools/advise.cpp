@@ -4,6 +4,7 @@
 #include <functional>
 #include <regex>
 
+#include "tools/function_text.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
 

@@ -1,43 +1,31 @@
 #include "tools/board_import.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
+#include "include/platform_layouts.h"
 #include "sim/platform/bar_layout.h"
+#include "sim/platform/byte_writer.h"
 #include "sim/platform/default_platform.h"
 #include "sim/platform/firmware_reserve.h"
 #include "tools/config_synthesis.h"
+#include "tools/hex_text.h"
 #include "tools/lspci_hex.h"
 #include "tools/lspci_tree.h"
 #include "tools/platform_file_layout.h"
+#include "tools/root_port_function_fields.h"
 
 namespace {
 
 using namespace pci;
 
-// The chipsets the driver recognises: Device ID AND 0xFFE0, and how many
-// PCH root ports each has.
-struct Generation {
-  int number;
-  uint16_t deviceId;
-  size_t rootPorts;
-};
-
-constexpr Generation kGenerations[] = {{3, 0x5480, 12}, {4, 0x7A80, 28}, {5, 0x5180, 12}};
-constexpr uint16_t kGenerationMask = 0xFFE0;
-
-constexpr uint8_t kChipsetDevice = 31;
-constexpr uint8_t kChipsetFunction = 0;
-
 // PCH root ports: index i has its device from i / 8 and its function in the
 // 4-bit field i mod 4 of chipset register i / 4.
 constexpr uint8_t kPchDeviceOfEight[] = {0x1C, 0x1D, 0x1B};
 constexpr size_t kPchPortsPerDevice = 8;
-constexpr size_t kPortNumbers = 28;  // the PchSetup amounts, by Port Number - 1
 
 // SA root ports k = 0 to 3 at fixed places.
 struct SaPlace {
@@ -45,10 +33,8 @@ struct SaPlace {
   uint8_t function;
 };
 constexpr SaPlace kSaPlaces[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
-constexpr size_t kSaSetupFunctions = 4;  // SaSetup amounts, by function
 
 constexpr uint8_t kIntegratedDevice = 7;
-constexpr size_t kIntegratedPorts = 4;
 
 constexpr int kCapabilityWalkLimit = 48;  // entries that fit in 0x40 to 0xFF
 constexpr uint8_t kWindowAlignBits = 20;  // memory windows come in 1 MiB granules
@@ -57,19 +43,6 @@ constexpr uint64_t kMiB = kKiB * 1024;
 constexpr uint64_t kMaxBusCount = 0xFF;
 constexpr uint64_t kMaxSizeMb = 0xFFFF;
 constexpr uint64_t kMaxIoSizeKb = 0xFF;
-
-std::string Hex4(uint16_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
-const Generation* FindGeneration(uint16_t deviceId) {
-  for (const Generation& generation : kGenerations) {
-    if ((deviceId & kGenerationMask) == generation.deviceId) return &generation;
-  }
-  return nullptr;
-}
 
 // The offset of the PCI Express capability in config, or 0.
 uint16_t FindPciExpress(const std::vector<uint8_t>& config) {
@@ -235,27 +208,31 @@ class Deriver {
     if (known) dumped = ReadUint16(chipset->config.data(), kDeviceId);
     bool idGiven = known && !(chipset->synthesised && dumped == 0);
     if (forced != 0) {
-      if (chipset != nullptr) WriteUint16(chipset->config.data(), kDeviceId, forced);
-      Fact("Chipset: Device ID " + Hex4(forced) + " of generation " +
+      if (chipset != nullptr) Put16(chipset->config, kDeviceId, forced);
+      Fact("Chipset: Device ID " + HexText(forced, 4) + " of generation " +
            std::to_string(options_.chipsetGeneration) + " laid at 00:1f.0 by --chipset" +
-           (idGiven ? " in place of the dumped " + Hex4(dumped) : "") + ".");
-      generation_ = FindGeneration(forced);
+           (idGiven ? " in place of the dumped " + HexText(dumped, 4) : "") + ".");
+      generation_ = FindPchGeneration(forced);
       return;
     }
-    generation_ = idGiven ? FindGeneration(dumped) : nullptr;
+    generation_ = idGiven ? FindPchGeneration(dumped) : nullptr;
     std::string what = chipset == nullptr ? "the dump has no 00:1f.0"
-                       : idGiven          ? "00:1f.0 has Device ID " + Hex4(dumped)
+                       : idGiven          ? "00:1f.0 has Device ID " + HexText(dumped, 4)
                                           : "the dump gives no Device ID for 00:1f.0 (lspci -nn "
                                             "or -xxx gives one)";
     if (generation_ != nullptr) {
-      Fact("Chipset: " + what + ", generation " + std::to_string(generation_->number) + " with " +
-           std::to_string(generation_->rootPorts) + " PCH root ports.");
+      Fact("Chipset: " + what + ", generation " + std::to_string(generation_->Generation) +
+           " with " + std::to_string(generation_->RootPortCount) + " PCH root ports.");
       return;
     }
-    std::string message = what +
-                          ", which is none of the chipsets the driver recognises (0x5480, 0x7A80, "
-                          "0x5180 families): it names no PCH root port on this machine; "
-                          "--chipset 3|4|5 previews the board with that generation";
+    std::string families, generations;
+    for (const PchGenerationRow& row : kPchGenerations) {
+      families += (families.empty() ? "" : ", ") + HexText(row.DeviceIdFamily, 4);
+      generations += (generations.empty() ? "" : "|") + std::to_string(row.Generation);
+    }
+    std::string message = what + ", which is none of the chipsets the driver recognises (" +
+                          families + " families): it names no PCH root port on this machine; " +
+                          "--chipset " + generations + " previews the board with that generation";
     Fact("Chipset: " + message + ".");
     notices_.push_back(message);
   }
@@ -278,12 +255,6 @@ class Deriver {
     return -1;
   }
 
-  void SetRootPortFunction(size_t index, uint8_t function) {
-    uint32_t& reg = platform_.chipset.rootPortFunctionRegister[index / kPortsPerFunctionRegister];
-    int shift = static_cast<int>(index % kPortsPerFunctionRegister) * kFunctionFieldBits;
-    reg = (reg & ~(kFunctionFieldMask << shift)) | (uint32_t{function} << shift);
-  }
-
   Amounts AmountsFor(const RootPort& port, const Amounts& fallback) {
     if (port.reserveKnown) return FromReserve(port.reserve);
     Amounts amounts = fallback;
@@ -297,7 +268,7 @@ class Deriver {
       if (port.facts.hotPlug) Unnamed(port, "its device has no free PCH root-port index left");
       return;
     }
-    SetRootPortFunction(static_cast<size_t>(index), port.node->function);
+    SetRootPortFunctionField(&platform_.chipset, static_cast<size_t>(index), port.node->function);
     std::string place = "PCH root port " + port.dumpedName + ": index " + std::to_string(index) +
                         " (Port Number " + std::to_string(port.facts.portNumber) + "), function " +
                         std::to_string(port.node->function) + " in the chipset's register";
@@ -309,10 +280,11 @@ class Deriver {
       Unnamed(port, "the chipset is not one the driver recognises");
       return;
     }
-    if (static_cast<size_t>(index) >= std::min(generation_->rootPorts, kPchRootPortCount)) {
+    if (static_cast<size_t>(index) >=
+        std::min<size_t>(generation_->RootPortCount, kPchRootPortCount)) {
       Unnamed(port, "index " + std::to_string(index) + " is beyond the " +
-                        std::to_string(generation_->rootPorts) + " PCH root ports of generation " +
-                        std::to_string(generation_->number));
+                        std::to_string(generation_->RootPortCount) +
+                        " PCH root ports of generation " + std::to_string(generation_->Generation));
       return;
     }
     PchSetupSpec& pch = platform_.pchSetup;
@@ -320,7 +292,7 @@ class Deriver {
     pch.rootPortHotPlug[static_cast<size_t>(index)] = 1;
     std::string text = place + "; hot-plug on";
     uint8_t number = port.facts.portNumber;
-    if (number == 0 || number > kPortNumbers) {
+    if (number < kPchSetupFirstPortNumber || number > kPchSetupLastPortNumber) {
       Fact(text + "; Port Number " + std::to_string(number) +
            " indexes no PchSetup amount, so the driver's defaults stand.");
       return;
@@ -329,7 +301,7 @@ class Deriver {
     // ports keep them, 0x0C into a capability at 0x40.
     uint16_t cap = FindPciExpress(port.node->config);
     if (cap != kFirstCapabilityOffset) {
-      text += "; its PCI Express capability is at 0x" + Hex4(cap).substr(4) +
+      text += "; its PCI Express capability is at " + HexText(cap, 2) +
               ", not at 0x40 where the driver reads the Port Number, so the driver finds "
               "other amounts than these";
     }
@@ -372,7 +344,7 @@ class Deriver {
     std::string text =
         "SA root port " + port.dumpedName + ": SA port " + std::to_string(k) + ", hot-plug on";
     size_t function = port.node->function;
-    if (function >= kSaSetupFunctions || !usedSaFunction_.insert(function).second) {
+    if (function >= kSaSetupPortCount || !usedSaFunction_.insert(function).second) {
       Fact(text + "; its SaSetup amounts (by function " + std::to_string(function) +
            ") are another port's.");
       return;
@@ -395,7 +367,7 @@ class Deriver {
   // configuration HOB places each, and the override gives their amounts.
   void DeriveIntegratedPort(const RootPort& port) {
     size_t j = integratedCount_++;
-    if (j >= kIntegratedPorts) {
+    if (j >= kIntegratedRootPortCount) {
       if (port.facts.hotPlug) Unnamed(port, "the driver knows four integrated root ports");
       return;
     }
@@ -439,7 +411,7 @@ class Deriver {
   std::vector<std::string>& facts_;
   std::vector<std::string>& notices_;
   const PlatformSpec defaults_;
-  const Generation* generation_ = nullptr;
+  const PchGenerationRow* generation_ = nullptr;
   std::set<size_t> usedPchIndex_;
   std::set<size_t> usedSaFunction_;
   size_t integratedCount_ = 0;
@@ -516,16 +488,15 @@ const TreeNode* PastTheDeepestLevel(const std::vector<TreeNode>& nodes, int leve
 }
 
 std::string RootBusText(const RootBus& root) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%02x", root.domain, root.bus);
-  return text;
+  return HexText(root.domain, 4, HexPrefix::None, HexCase::Lower) + ":" +
+         HexText(root.bus, 2, HexPrefix::None, HexCase::Lower);
 }
 
 }  // namespace
 
 uint16_t GenerationDeviceId(int generation) {
-  for (const Generation& entry : kGenerations) {
-    if (entry.number == generation) return entry.deviceId;
+  for (const PchGenerationRow& row : kPchGenerations) {
+    if (row.Generation == generation) return row.DeviceIdFamily;
   }
   return 0;
 }

@@ -1,36 +1,37 @@
 #include "tools/config_dump.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "include/pci_registers.h"
 #include "sim/hardware/hardware.h"
+#include "tools/hex_text.h"
+#include "tools/lspci_hex.h"
+#include "tools/lspci_text.h"
 
 namespace {
 
-constexpr size_t kBytesPerLine = 16;
-constexpr size_t kStandardBytes = 256;  // offsets below have two digits, above three
-
 void WriteFunction(const BootNodeReport& node, std::ostream& out) {
   const SimHardware& hw = Hardware();
-  char line[80];
+  auto peek = [&](size_t offset) {
+    return hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function,
+                          static_cast<uint16_t>(offset));
+  };
   // A header line as lspci -n writes it; lspci -F needs text after the
   // address.
-  unsigned classCode = static_cast<unsigned>(
-      hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function, pci::kBaseClass) << 8 |
-      hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function, pci::kSubClass));
-  std::snprintf(line, sizeof line, "%04x:%02x:%02x.%u Class %04x: hpcpad simulated function\n",
-                node.rootBridge, node.bus, node.device, node.function, classCode);
-  out << line;
-  for (size_t offset = 0; offset < SimHardware::kFunctionBytes; offset += kBytesPerLine) {
-    int at =
-        std::snprintf(line, sizeof line, offset < kStandardBytes ? "%02zx:" : "%03zx:", offset);
-    for (size_t i = 0; i < kBytesPerLine; ++i) {
-      at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " %02x",
-                          hw.PeekConfig8(node.rootBridge, node.bus, node.device, node.function,
-                                         static_cast<uint16_t>(offset + i)));
-    }
-    out << line << "\n";
+  unsigned classCode = static_cast<unsigned>(peek(pci::kBaseClass) << 8 | peek(pci::kSubClass));
+  LspciAddress address;
+  address.domain = node.rootBridge;
+  address.bus = node.bus;
+  address.device = node.device;
+  address.function = node.function;
+  out << AddressText(address, true) << " Class "
+      << HexText(classCode, 4, HexPrefix::None, HexCase::Lower) << ": hpcpad simulated function\n";
+  // Offsets below 0x100 have two digits, those above three.
+  for (size_t offset = 0; offset < SimHardware::kFunctionBytes; offset += kHexBytesPerLine) {
+    uint8_t bytes[kHexBytesPerLine];
+    for (size_t i = 0; i < kHexBytesPerLine; ++i) bytes[i] = peek(offset + i);
+    out << HexText(offset, offset < kHexStandardBytes ? 2 : 3, HexPrefix::None, HexCase::Lower)
+        << ": " << HexBytesText(bytes, kHexBytesPerLine, " ", HexCase::Lower) << "\n";
   }
   out << "\n";
 }

@@ -2,6 +2,7 @@
 
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
+#include "sim/platform/byte_writer.h"
 #include "tools/lspci_hex.h"
 
 namespace {
@@ -11,17 +12,6 @@ using namespace pci;
 constexpr uint8_t kClassShift = 8;  // of the 16-bit class: base class in the high byte
 // A PCI Express capability needs kPciExpressCapabilityBytes below 0x100.
 constexpr uint16_t kLastPciExpressOffset = kHexStandardBytes - kPciExpressCapabilityBytes;
-
-void Put8(std::vector<uint8_t>& config, uint16_t offset, uint8_t value) { config[offset] = value; }
-
-void Put16(std::vector<uint8_t>& config, uint16_t offset, uint16_t value) {
-  WriteUint16(config.data(), offset, value);
-}
-
-void Put32(std::vector<uint8_t>& config, uint16_t offset, uint32_t value) {
-  WriteUint16(config.data(), offset, static_cast<uint16_t>(value));
-  WriteUint16(config.data(), offset + 2, static_cast<uint16_t>(value >> 16));
-}
 
 bool IsBridge(const LspciText& text) {
   if (text.hasClass) return text.classCode == kPciToPciClass;

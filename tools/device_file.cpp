@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "include/pci_registers.h"
 #include "sim/platform/bar_layout.h"
 #include "tools/board_import.h"
 #include "tools/file_input.h"
@@ -23,9 +24,7 @@ using Json = nlohmann::json;
 constexpr size_t kMaxFileBytes = size_t{4} << 20;
 constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
-constexpr uint64_t kMaxDevice = 31;
-constexpr uint64_t kMaxFunction = 7;
-constexpr uint64_t kMaxBarIndex = 5;
+constexpr uint64_t kMaxBarIndex = pci::kEndpointBarCount - 1;
 
 struct DeviceFileError {
   std::string path;
@@ -318,10 +317,11 @@ class DeviceReader {
                Describe(*kind));
     }
     if (const Json* v = Find(value, "device")) {
-      node.device = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "device"), kMaxDevice));
+      node.device = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "device"), pci::kMaxDevice));
     }
     if (const Json* v = Find(value, "function")) {
-      node.function = static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "function"), kMaxFunction));
+      node.function =
+          static_cast<uint8_t>(ReadUnsigned(*v, Child(path, "function"), pci::kMaxFunction));
     }
     if (const Json* v = Find(value, "hotPlug"))
       node.hotPlugCapable = ReadBool(*v, Child(path, "hotPlug"));

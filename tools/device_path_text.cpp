@@ -3,19 +3,12 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/firmware_tables.h"
 #include "firmware/memory.h"
+#include "include/efi_device_path.h"
 #include "sim/firmware/firmware.h"
+#include "tools/hex_text.h"
 #include "tools/shown_text.h"
 
 namespace {
-
-constexpr size_t kNodeHeaderBytes = 4;
-constexpr uint8_t kEndType = 0x7F;
-constexpr uint8_t kEndEntireSubType = 0xFF;
-
-std::string HexByte(unsigned value) {
-  const char* digits = "0123456789ABCDEF";
-  return std::string{digits[(value >> 4) & 0xF], digits[value & 0xF]};
-}
 
 void AppendUtf8(std::string* out, uint32_t code) {
   if (code < 0x80) {
@@ -69,15 +62,16 @@ std::string DevicePathFramingError(const std::vector<uint8_t>& bytes) {
              " bytes given";
     }
     std::string node = "node at byte offset " + std::to_string(offset);
-    if (left < kNodeHeaderBytes) {
+    if (left < kDevicePathHeaderBytes) {
       return "the " + std::to_string(left) + " bytes at offset " + std::to_string(offset) +
              " are too few for a node header, and no End Entire node came before them";
     }
-    uint8_t type = bytes[offset];
-    uint8_t subType = bytes[offset + 1];
-    size_t length = bytes[offset + 2] | bytes[offset + 3] << 8;
-    std::string kind = " (type 0x" + HexByte(type) + ", subtype 0x" + HexByte(subType) + ")";
-    if (length < kNodeHeaderBytes) {
+    const auto* header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(&bytes[offset]);
+    uint8_t type = header->Type;
+    uint8_t subType = header->SubType;
+    size_t length = DevicePathNodeLength(header);
+    std::string kind = " (type " + HexText(type, 2) + ", subtype " + HexText(subType, 2) + ")";
+    if (length < kDevicePathHeaderBytes) {
       return node + kind + " has Length " + std::to_string(length) +
              ", less than its 4-byte header";
     }
@@ -85,12 +79,13 @@ std::string DevicePathFramingError(const std::vector<uint8_t>& bytes) {
       return node + kind + " has Length " + std::to_string(length) + " but only " +
              std::to_string(left) + " bytes are left";
     }
-    if (type == kEndType && subType == kEndEntireSubType) {
-      if (length != kNodeHeaderBytes) {
+    if (type == END_DEVICE_PATH_TYPE && subType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
+      if (length != kDevicePathHeaderBytes) {
         return "End Entire " + node + " has Length " + std::to_string(length) + ", not 4";
       }
-      if (left != kNodeHeaderBytes) {
-        return std::to_string(left - kNodeHeaderBytes) + " bytes follow the End Entire " + node;
+      if (left != kDevicePathHeaderBytes) {
+        return std::to_string(left - kDevicePathHeaderBytes) + " bytes follow the End Entire " +
+               node;
       }
       return "";
     }

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/boot/session.h"
@@ -11,6 +12,7 @@
 #include "tools/commands.h"
 #include "tools/device_path_text.h"
 #include "tools/file_input.h"
+#include "tools/hex_text.h"
 
 namespace {
 
@@ -40,52 +42,35 @@ struct ReadResult {
   std::string error;  // empty when the path is good
 };
 
-std::string HexByte(unsigned value) {
-  const char* digits = "0123456789ABCDEF";
-  return std::string{digits[(value >> 4) & 0xF], digits[value & 0xF]};
-}
+constexpr const char* kBlanks = " \t";
 
 std::string ShowCharacter(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   if (u >= 0x21 && u < 0x7F) return std::string("'") + c + "'";
-  return "byte 0x" + HexByte(u);
+  return "byte " + HexText(u, 2);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return std::string_view(kBlanks).find(c) != std::string_view::npos; }
 
 // Reads pairs of hex digits; blanks may only stand between pairs. Character
 // positions in messages count from 1, byte offsets from 0.
 std::string ParseHex(const std::string& text, Bytes* bytes) {
-  size_t digits = 0;
-  for (char c : text) digits += HexValue(c) >= 0 ? 1 : 0;
-  int high = -1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    std::string where = "character " + std::to_string(i + 1) + " (byte offset " +
-                        std::to_string(bytes->size()) + ")";
-    if (IsBlank(c)) {
-      if (high >= 0) return "a blank at " + where + " splits a byte";
-      continue;
-    }
-    int value = HexValue(c);
-    if (value < 0) return ShowCharacter(c) + " at " + where + " is not a hex digit";
-    if (high < 0) {
-      high = value;
-    } else {
-      bytes->push_back(static_cast<uint8_t>(high << 4 | value));
-      high = -1;
-    }
-  }
-  if (high >= 0) {
-    return "odd number of hex digits (" + std::to_string(digits) + "): the byte at offset " +
-           std::to_string(bytes->size()) + " has only one";
+  using Kind = HexBytesFault::Kind;
+  HexBytesFault fault = ReadHexBytes(text, kBlanks, bytes);
+  std::string where = "character " + std::to_string(fault.character + 1) + " (byte offset " +
+                      std::to_string(bytes->size()) + ")";
+  switch (fault.kind) {
+    case Kind::None:
+      return "";
+    case Kind::BlankInsideByte:
+      return "a blank at " + where + " splits a byte";
+    case Kind::NotHexDigit:
+      return ShowCharacter(text[fault.character]) + " at " + where + " is not a hex digit";
+    case Kind::OddDigits:
+      // Every character was a digit or a blank: the digits are the whole
+      // bytes' and the one left over.
+      return "odd number of hex digits (" + std::to_string(2 * bytes->size() + 1) +
+             "): the byte at offset " + std::to_string(bytes->size()) + " has only one";
   }
   return "";
 }
@@ -114,7 +99,7 @@ bool RenderPath(const std::string& source, const std::string& hex, std::ostream&
 bool IsOneByte(const std::string& arg) {
   size_t digits = 0;
   for (char c : arg) {
-    if (HexValue(c) >= 0) {
+    if (HexDigitValue(c) >= 0) {
       ++digits;
     } else if (!IsBlank(c)) {
       return false;

@@ -10,6 +10,7 @@
 
 #include "include/byte_access.h"
 #include "tools/file_input.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 #include "tools/version.h"
 

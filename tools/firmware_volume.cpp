@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "include/byte_access.h"
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
+#include "sim/platform/byte_writer.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -29,7 +32,7 @@ uint64_t RoundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / un
 uint16_t Checksum16(const uint8_t* bytes, size_t count) {
   uint16_t sum = 0;
   for (size_t i = 0; i + 1 < count; i += 2) {
-    sum = static_cast<uint16_t>(sum + (bytes[i] | bytes[i + 1] << 8));
+    sum = static_cast<uint16_t>(sum + ReadUint16(bytes, i));
   }
   return static_cast<uint16_t>(0x10000 - sum);
 }
@@ -56,9 +59,8 @@ bool BuildFirmwareVolume(const std::vector<uint8_t>& file, std::vector<uint8_t>*
       {static_cast<uint32_t>(length / kFvBlockSize), kFvBlockSize}, {0, 0}};
   std::memcpy(bytes.data(), &header, sizeof header);
   std::memcpy(bytes.data() + sizeof header, blockMap, sizeof blockMap);
-  uint16_t checksum = Checksum16(bytes.data(), kHeaderLength);
-  std::memcpy(bytes.data() + offsetof(EFI_FIRMWARE_VOLUME_HEADER, Checksum), &checksum,
-              sizeof checksum);
+  Put16(bytes, offsetof(EFI_FIRMWARE_VOLUME_HEADER, Checksum),
+        Checksum16(bytes.data(), kHeaderLength));
 
   std::memcpy(bytes.data() + kHeaderLength, file.data(), file.size());
   uint8_t& state = bytes[kHeaderLength + offsetof(EFI_FFS_FILE_HEADER, State)];

@@ -1,19 +1,12 @@
 #include "tools/guid_text.h"
 
-#include <cstdio>
+#include "tools/hex_text.h"
 
 namespace {
 
 constexpr size_t kGuidTextLength = 36;
 
 bool IsDashPlace(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -26,7 +19,7 @@ bool ParseGuidText(const std::string& text, EFI_GUID* guid) {
       if (text[i] != '-') return false;
       continue;
     }
-    int digit = HexDigit(text[i]);
+    int digit = HexDigitValue(text[i]);
     if (digit < 0) return false;
     digits[count++] = static_cast<uint8_t>(digit);
   }
@@ -43,10 +36,9 @@ bool ParseGuidText(const std::string& text, EFI_GUID* guid) {
 }
 
 std::string GuidText(const EFI_GUID& guid) {
-  char text[kGuidTextLength + 1];
-  const uint8_t* d = guid.Data4;
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, d[0], d[1], d[2], d[3],
-                d[4], d[5], d[6], d[7]);
-  return text;
+  constexpr size_t kLeadingBytes = 2;  // of Data4, before the last dash
+  return HexText(guid.Data1, 8, HexPrefix::None) + "-" + HexText(guid.Data2, 4, HexPrefix::None) +
+         "-" + HexText(guid.Data3, 4, HexPrefix::None) + "-" +
+         HexBytesText(guid.Data4, kLeadingBytes) + "-" +
+         HexBytesText(guid.Data4 + kLeadingBytes, sizeof guid.Data4 - kLeadingBytes);
 }

@@ -1,13 +1,8 @@
 #include "tools/lspci_hex.h"
 
-namespace {
+#include "tools/hex_text.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 constexpr size_t kShortestOffset = 2;  // "00" to "ff"
 constexpr size_t kLongestOffset = 3;   // "100" to "ff0"
@@ -17,8 +12,8 @@ constexpr size_t kLongestOffset = 3;   // "100" to "ff0"
 bool StartsAsHexLine(const std::string& line, uint32_t* offset) {
   size_t digits = 0;
   uint32_t value = 0;
-  while (digits < line.size() && HexValue(line[digits]) >= 0 && digits <= kLongestOffset) {
-    value = value << 4 | static_cast<uint32_t>(HexValue(line[digits]));
+  while (digits < line.size() && HexDigitValue(line[digits]) >= 0 && digits <= kLongestOffset) {
+    value = value << 4 | static_cast<uint32_t>(HexDigitValue(line[digits]));
     ++digits;
   }
   if (digits < kShortestOffset || digits > kLongestOffset) return false;
@@ -37,10 +32,10 @@ bool ReadHexLineBytes(const std::string& line, std::array<uint8_t, kHexBytesPerL
   constexpr size_t kPairWidth = 3;
   bool ok = text.size() == kHexBytesPerLine * kPairWidth;
   for (size_t i = 0; ok && i < kHexBytesPerLine; ++i) {
-    int high = HexValue(text[i * kPairWidth + 1]);
-    int low = HexValue(text[i * kPairWidth + 2]);
-    ok = text[i * kPairWidth] == ' ' && high >= 0 && low >= 0;
-    if (ok) (*bytes)[i] = static_cast<uint8_t>(high << 4 | low);
+    size_t digits = i * kPairWidth + 1;  // after the pair's blank
+    uint64_t byte = 0;
+    ok = text[digits - 1] == ' ' && ReadHexDigits(text, &digits, 2, &byte);
+    if (ok) (*bytes)[i] = static_cast<uint8_t>(byte);
   }
   if (!ok) *expected = "16 bytes as pairs of hexadecimal digits after the offset";
   return ok;

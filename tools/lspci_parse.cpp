@@ -1,10 +1,10 @@
 #include "tools/lspci_parse.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <regex>
 
+#include "tools/hex_text.h"
 #include "tools/lspci_hex.h"
 
 namespace {
@@ -16,9 +16,7 @@ namespace {
 constexpr size_t kMaxLineLength = 4096;
 
 std::string OffsetText(size_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02zx", offset);
-  return text;
+  return HexText(offset, 2, HexPrefix::None, HexCase::Lower);
 }
 
 bool IsBlank(const std::string& line) {

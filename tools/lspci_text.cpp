@@ -9,31 +9,10 @@
 #include <regex>
 #include <tuple>
 
+#include "include/pci_registers.h"
+#include "tools/hex_text.h"
+
 namespace {
-
-constexpr uint8_t kMaxDevice = 31;
-constexpr uint8_t kMaxFunction = 7;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Reads exactly `digits` hexadecimal digits at text[*at].
-bool ReadHexDigits(const std::string& text, size_t* at, size_t digits, uint32_t* value) {
-  if (*at + digits > text.size()) return false;
-  uint32_t result = 0;
-  for (size_t i = 0; i < digits; ++i) {
-    int digit = HexValue(text[*at + i]);
-    if (digit < 0) return false;
-    result = result << 4 | static_cast<uint32_t>(digit);
-  }
-  *at += digits;
-  *value = result;
-  return true;
-}
 
 bool ReadChar(const std::string& text, size_t* at, char expected) {
   if (*at >= text.size() || text[*at] != expected) return false;
@@ -49,18 +28,18 @@ bool ReadAddress(const std::string& text, size_t* at, bool allowDomain, LspciAdd
   LspciAddress result;
   size_t firstField = colon - start;
   if (allowDomain && firstField >= 4 && firstField <= 8) {
-    uint32_t domain = 0;
+    uint64_t domain = 0;
     if (!ReadHexDigits(text, at, firstField, &domain) || !ReadChar(text, at, ':')) return false;
-    result.domain = domain;
+    result.domain = static_cast<uint32_t>(domain);  // at most 8 digits
   }
-  uint32_t bus = 0, device = 0, function = 0;
+  uint64_t bus = 0, device = 0, function = 0;
   if (!ReadHexDigits(text, at, 2, &bus) || !ReadChar(text, at, ':') ||
       !ReadHexDigits(text, at, 2, &device) || !ReadChar(text, at, '.') ||
       !ReadHexDigits(text, at, 1, &function)) {
     *at = start;
     return false;
   }
-  if (device > kMaxDevice || function > kMaxFunction) {
+  if (device > pci::kMaxDevice || function > pci::kMaxFunction) {
     *at = start;
     return false;
   }
@@ -353,14 +332,12 @@ bool operator<(const LspciAddress& a, const LspciAddress& b) {
 }
 
 std::string AddressText(const LspciAddress& address, bool withDomain) {
-  char text[32];
-  if (withDomain) {
-    std::snprintf(text, sizeof text, "%04x:%02x:%02x.%u", address.domain, address.bus,
-                  address.device, address.function);
-  } else {
-    std::snprintf(text, sizeof text, "%02x:%02x.%u", address.bus, address.device, address.function);
-  }
-  return text;
+  auto digits = [](uint64_t value, int width) {
+    return HexText(value, width, HexPrefix::None, HexCase::Lower);
+  };
+  std::string text =
+      digits(address.bus, 2) + ":" + digits(address.device, 2) + "." + digits(address.function, 1);
+  return withDomain ? digits(address.domain, 4) + ":" + text : text;
 }
 
 bool ParseFunctionHeader(const std::string& line, LspciAddress* address,

@@ -1,11 +1,11 @@
 #include "tools/lspci_tree.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <utility>
 
 #include "include/pci_registers.h"
+#include "tools/hex_text.h"
 
 namespace {
 
@@ -13,11 +13,7 @@ using namespace pci;
 
 using BusKey = std::pair<uint32_t, uint8_t>;  // domain, bus
 
-std::string BusText(uint8_t bus) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x", bus);
-  return text;
-}
+std::string BusText(uint8_t bus) { return HexText(bus, 2, HexPrefix::None, HexCase::Lower); }
 
 class TreeBuilder {
  public:

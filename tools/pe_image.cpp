@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "include/byte_access.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 #include "tools/shown_text.h"
 

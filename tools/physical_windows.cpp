@@ -1,4 +1,5 @@
 #include "tools/physical_windows.h"
+#include "tools/hex_text.h"
 #include "tools/refusal.h"
 
 #include <sys/mman.h>
@@ -9,21 +10,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "firmware/config_window.h"
+#include "include/pci_registers.h"
+#include "include/platform_layouts.h"
+
 namespace {
 
-constexpr size_t kBusBytes = 1 << 20;  // 32 devices x 8 functions x 4 KiB
-constexpr size_t kConfigUnitCount = 2 * 256;
-constexpr size_t kPortBytes = SimHardware::kPrivatePortStride;
-constexpr size_t kPortCount = 256;
+// The windows are mapped in units: a bus of configuration space (32 devices
+// x 8 functions x 4 KiB) and a port id of the private window.
+constexpr size_t kBusBytes = kRootBridgeWindowStride / pci::kBusesPerRootBridge;
+constexpr size_t kConfigUnitCount = kRootBridgeWindows * pci::kBusesPerRootBridge;
+constexpr size_t kPortBytes = kPrivatePortStride;
+constexpr size_t kPortCount = kPrivatePortIds;
+constexpr uint64_t kPrivateWindowEnd = kPrivateRegisterWindowBase + kPortCount * kPortBytes;
+static_assert(kConfigWindowBase + kConfigUnitCount * kBusBytes == kConfigWindowEnd,
+              "the units cover the configuration windows");
 constexpr size_t kAllOnesFileBytes = kBusBytes;  // large enough for either unit
+static_assert(kAllOnesFileBytes >= kPortBytes, "one file backs both units");
 constexpr uint8_t kAllOnes = 0xFF;
-
-// Where a function sits in the configuration windows, by physical address.
-constexpr unsigned kRootBridgeShift = 28;
-constexpr unsigned kBusShift = 20;
-constexpr unsigned kDeviceShift = 15;
-constexpr unsigned kFunctionShift = 12;
-constexpr uint64_t kFunctionOffsetMask = SimHardware::kFunctionBytes - 1;
+constexpr uint64_t kFunctionOffsetMask = kConfigFunctionBytes - 1;
 
 std::string RangeText(uint64_t address, size_t size) {
   return HexText(address) + "-" + HexText(address + size - 1);
@@ -48,8 +53,10 @@ int MakeAllOnesFile() {
   return fd;
 }
 
+// The bus unit that holds an address in the windows.
 size_t ConfigUnitIndex(uint64_t address) {
-  return static_cast<size_t>((address - SimHardware::kConfigWindowBase) >> kBusShift);
+  ConfigWindowRegister where = DecodeConfigWindowAddress(address);
+  return size_t{where.RootBridge} * pci::kBusesPerRootBridge + where.Bus;
 }
 
 }  // namespace
@@ -113,17 +120,15 @@ bool PhysicalWindows::MapConfigWindows(const SimHardware& hardware, int allOnesF
   std::vector<bool> busHasFunction(kConfigUnitCount, false);
   for (const auto& [id, space] : hardware.Functions()) {
     (void)space;
-    busHasFunction[id >> 8] = true;  // root bridge and bus
+    busHasFunction[ConfigUnitIndex(SimHardware::FunctionAddress(id))] = true;
   }
   for (size_t i = 0; i < kConfigUnitCount; ++i) {
-    uint64_t address = SimHardware::kConfigWindowBase + i * kBusBytes;
+    uint64_t address = kConfigWindowBase + i * kBusBytes;
     if (!MapUnit(address, kBusBytes, busHasFunction[i], allOnesFile, error)) return false;
   }
   for (const auto& [id, space] : hardware.Functions()) {
-    uint64_t address = SimHardware::ConfigAddress(
-        static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
-        static_cast<uint8_t>((id >> 3) & 0x1F), static_cast<uint8_t>(id & 0x7), 0);
-    std::memcpy(reinterpret_cast<void*>(address), space.data(), space.size());
+    void* function = reinterpret_cast<void*>(SimHardware::FunctionAddress(id));
+    std::memcpy(function, space.data(), space.size());
   }
   return true;
 }
@@ -133,16 +138,16 @@ bool PhysicalWindows::MapPrivateWindow(const SimHardware& hardware, int allOnesF
   std::vector<bool> portHasRegister(kPortCount, false);
   for (const auto& [address, value] : hardware.PrivateBytes()) {
     (void)value;
-    if (address >= SimHardware::kPrivateWindowBase && address < SimHardware::kPrivateWindowEnd) {
-      portHasRegister[(address - SimHardware::kPrivateWindowBase) / kPortBytes] = true;
+    if (address >= kPrivateRegisterWindowBase && address < kPrivateWindowEnd) {
+      portHasRegister[(address - kPrivateRegisterWindowBase) / kPortBytes] = true;
     }
   }
   for (size_t i = 0; i < kPortCount; ++i) {
-    uint64_t address = SimHardware::kPrivateWindowBase + i * kPortBytes;
+    uint64_t address = kPrivateRegisterWindowBase + i * kPortBytes;
     if (!MapUnit(address, kPortBytes, portHasRegister[i], allOnesFile, error)) return false;
   }
   for (const auto& [address, value] : hardware.PrivateBytes()) {
-    if (address >= SimHardware::kPrivateWindowBase && address < SimHardware::kPrivateWindowEnd) {
+    if (address >= kPrivateRegisterWindowBase && address < kPrivateWindowEnd) {
       *reinterpret_cast<uint8_t*>(address) = value;
     }
   }
@@ -153,9 +158,7 @@ bool PhysicalWindows::MapPrivateWindow(const SimHardware& hardware, int allOnesF
 // first gets memory of its own; then the whole function is copied again,
 // which also covers a function that the write made present (all zero).
 void PhysicalWindows::MirrorConfigWrite(uint64_t address) {
-  if (address < SimHardware::kConfigWindowBase || address >= SimHardware::kConfigWindowEnd) {
-    return;
-  }
+  if (!InConfigWindows(address)) return;
   Unit& unit = units_[ConfigUnitIndex(address)];
   if (!unit.own) {
     void* wanted = reinterpret_cast<void*>(unit.address);
@@ -170,11 +173,8 @@ void PhysicalWindows::MirrorConfigWrite(uint64_t address) {
     std::memset(wanted, kAllOnes, unit.size);
     unit.own = true;
   }
-  uint64_t offset = address - SimHardware::kConfigWindowBase;
-  uint32_t id = SimHardware::FunctionId(static_cast<uint8_t>(offset >> kRootBridgeShift),
-                                        static_cast<uint8_t>(offset >> kBusShift),
-                                        static_cast<uint8_t>((offset >> kDeviceShift) & 0x1F),
-                                        static_cast<uint8_t>((offset >> kFunctionShift) & 0x7));
+  ConfigWindowRegister where = DecodeConfigWindowAddress(address);
+  uint32_t id = SimHardware::FunctionId(where.RootBridge, where.Bus, where.Device, where.Function);
   void* function = reinterpret_cast<void*>(address & ~kFunctionOffsetMask);
   auto found = hardware_->Functions().find(id);
   if (found != hardware_->Functions().end()) {

@@ -27,6 +27,7 @@
 
 #include "sim/platform/platform.h"
 #include "tools/guid_text.h"
+#include "tools/hex_text.h"
 #include "tools/platform_file_json.h"
 
 namespace platform_file {
@@ -260,7 +261,9 @@ struct HexBytes : Scalar<HexBytes, std::vector<uint8_t>> {
                    Reading&) {
     *out = ReadHexBytes(value, path);
   }
-  static OrderedJson ToJson(const std::vector<uint8_t>& value) { return HexBytesText(value); }
+  static OrderedJson ToJson(const std::vector<uint8_t>& value) {
+    return HexBytesText(value.data(), value.size());
+  }
   static std::string Type(TypeForm form) { return form == TypeForm::kShort ? "hex" : "hex bytes"; }
 };
 

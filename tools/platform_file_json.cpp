@@ -1,36 +1,13 @@
 #include "tools/platform_file_json.h"
 
-#include <sstream>
-
 #include "tools/guid_text.h"
+#include "tools/hex_text.h"
 
 namespace platform_file {
 
 namespace {
 
 constexpr size_t kShownTextLength = 40;
-constexpr size_t kMaxHexDigits = 16;
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "0x" followed by 1 to 16 hexadecimal digits.
-bool ParseHexNumber(const std::string& text, uint64_t* value) {
-  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
-  if (text.size() - 2 > kMaxHexDigits) return false;
-  uint64_t result = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    int digit = HexDigitValue(text[i]);
-    if (digit < 0) return false;
-    result = (result << 4) | static_cast<uint64_t>(digit);
-  }
-  *value = result;
-  return true;
-}
 
 }  // namespace
 
@@ -105,17 +82,8 @@ std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path) {
   if (!value.is_string()) Fail(path, expected + Describe(value));
   const std::string& text = value.get_ref<const std::string&>();
   std::vector<uint8_t> bytes;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    int high = HexDigitValue(text[i]);
-    int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
-    if (high < 0 || low < 0) Fail(path, expected + Describe(value));
-    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
-    i += 2;
+  if (::ReadHexBytes(text, " ", &bytes).kind != HexBytesFault::Kind::None) {
+    Fail(path, expected + Describe(value));
   }
   return bytes;
 }
@@ -126,21 +94,6 @@ EFI_GUID ReadGuid(const Json& value, const std::string& path) {
     Fail(path, "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got " + Describe(value));
   }
   return guid;
-}
-
-std::string HexText(uint64_t value, int digits) {
-  std::ostringstream text;
-  text << "0x" << std::uppercase << std::hex;
-  text.width(digits);
-  text.fill('0');
-  text << value;
-  return text.str();
-}
-
-std::string HexBytesText(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (uint8_t byte : bytes) text += HexText(byte, 2).substr(2);
-  return text;
 }
 
 }  // namespace platform_file

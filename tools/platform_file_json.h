@@ -1,6 +1,6 @@
 // The JSON side of platform files: key paths, the one error a reader raises,
 // the readers of each value form (integers in decimal or hexadecimal,
-// switches, hex bytes, GUIDs) and the texts the writer gives them back.
+// switches, hex bytes, GUIDs); the writer gives them back with tools/hex_text.h.
 #pragma once
 
 #include <cstddef>
@@ -56,10 +56,5 @@ const Json& ExpectArray(const Json& value, const std::string& path);
 std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path);
 // The registry form XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
 EFI_GUID ReadGuid(const Json& value, const std::string& path);
-
-// "0x" and digits upper-case hexadecimal digits, zero-filled.
-std::string HexText(uint64_t value, int digits);
-// Pairs of upper-case hexadecimal digits without blanks.
-std::string HexBytesText(const std::vector<uint8_t>& bytes);
 
 }  // namespace platform_file

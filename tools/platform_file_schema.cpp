@@ -12,63 +12,54 @@
 #include <tuple>
 #include <utility>
 
+#include "include/pci_registers.h"
+#include "include/pi_hob.h"
 #include "sim/platform/bar_layout.h"
+#include "tools/hex_text.h"
 #include "tools/platform_file.h"
 #include "tools/platform_file_layout.h"
+#include "tools/root_port_function_fields.h"
 
 namespace platform_file {
 
 namespace {
 
 constexpr uint32_t kMaxVariableSize = 65536;
-// A HOB's length is 16 bits and includes the 24-byte GUID-HOB header.
-constexpr size_t kGuidHobHeaderBytes = 24;
-constexpr size_t kMaxGuidHobData = 0xFFFF - kGuidHobHeaderBytes;
-constexpr uint8_t kMaxDevice = 31;
-constexpr uint8_t kChipsetDevice = 31;
-constexpr uint8_t kChipsetFunction = 0;
+// A HOB's length is 16 bits and includes the GUID-HOB header before the data.
+constexpr size_t kMaxGuidHobData = 0xFFFF - kGuidHobDataOffset;
 
 using U8 = Integer<uint8_t>;
 using U16 = Integer<uint16_t>;
-using Function = Integer<uint8_t, kMaxFunction>;
+using Function = Integer<uint8_t, pci::kMaxFunction>;
 
 // --- chipset
 
 using FunctionRegisterArray = decltype(ChipsetSpec::rootPortFunctionRegister);
 using PortFunctionArray = std::array<uint8_t, kPchRootPortCount>;
 constexpr size_t kFunctionRegisterCount = std::tuple_size_v<FunctionRegisterArray>;
-static_assert(kFunctionRegisterCount * kPortsPerFunctionRegister == kPchRootPortCount,
+static_assert(kFunctionRegisterCount * kPortsPerRootPortController == kPchRootPortCount,
               "every PCH root port has its field in a function register");
-
-int FieldShift(size_t port) {
-  return static_cast<int>(port % kPortsPerFunctionRegister) * kFunctionFieldBits;
-}
 
 PortFunctionArray PortFunctions(const ChipsetSpec& chipset) {
   PortFunctionArray functions{};
   for (size_t i = 0; i < functions.size(); ++i) {
-    uint32_t reg = chipset.rootPortFunctionRegister[i / kPortsPerFunctionRegister];
-    functions[i] = static_cast<uint8_t>(reg >> FieldShift(i) & kFunctionFieldMask);
+    functions[i] = static_cast<uint8_t>(RootPortFunctionField(chipset, i));
   }
   return functions;
 }
 
 void SetPortFunctions(ChipsetSpec* chipset, const PortFunctionArray& functions) {
-  for (size_t i = 0; i < functions.size(); ++i) {
-    uint32_t& reg = chipset->rootPortFunctionRegister[i / kPortsPerFunctionRegister];
-    reg =
-        (reg & ~(kFunctionFieldMask << FieldShift(i))) | (uint32_t{functions[i]} << FieldShift(i));
-  }
+  for (size_t i = 0; i < functions.size(); ++i) SetRootPortFunctionField(chipset, i, functions[i]);
 }
 
 // Whether the registers hold function numbers and nothing else, so that the
 // short form says all of them.
 bool HoldsOnlyFunctions(const ChipsetSpec& chipset) {
   for (uint8_t function : PortFunctions(chipset)) {
-    if (function > kMaxFunction) return false;
+    if (function > pci::kMaxFunction) return false;
   }
   for (uint32_t reg : chipset.rootPortFunctionRegister) {
-    if (reg >> (kPortsPerFunctionRegister * kFunctionFieldBits) != 0) return false;
+    if (reg >> (kPortsPerRootPortController * kRootPortFunctionFieldBits) != 0) return false;
   }
   return true;
 }
@@ -355,7 +346,9 @@ struct ConfigSpace : Scalar<ConfigSpace, std::vector<uint8_t>> {
            "expected 256 or 4096 bytes of configuration space, got " + std::to_string(out->size()));
     }
   }
-  static OrderedJson ToJson(const std::vector<uint8_t>& value) { return HexBytesText(value); }
+  static OrderedJson ToJson(const std::vector<uint8_t>& value) {
+    return HexBytesText(value.data(), value.size());
+  }
   static std::string Type(TypeForm) { return "256 or 4096 hex bytes"; }
 };
 
@@ -438,7 +431,7 @@ struct Children {
 
 constexpr FieldRow<PciNodeSpec> kPciFunctionFields[] = {
     Required<&PciNodeSpec::kind, KindName>("kind"),
-    Required<&PciNodeSpec::device, Integer<uint8_t, kMaxDevice>>("device"),
+    Required<&PciNodeSpec::device, Integer<uint8_t, pci::kMaxDevice>>("device"),
     Field<&PciNodeSpec::function, Function>("function"),
     Field<&PciNodeSpec::hotPlugCapable, Boolean>("hotPlug"),
     Field<&PciNodeSpec::portNumber, U8>("portNumber"),

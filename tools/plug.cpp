@@ -1,9 +1,9 @@
 #include "tools/plug.h"
 
-#include <cstdio>
 #include <regex>
 
 #include "sim/boot/hot_add.h"
+#include "tools/function_text.h"
 
 namespace {
 
@@ -66,16 +66,6 @@ bool PathTo(std::vector<BootNodeReport>& nodes, const BootNodeReport* target,
 }
 
 }  // namespace
-
-std::string PortText(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function) {
-  char text[24];
-  if (rootBridge == 0) {
-    std::snprintf(text, sizeof text, "%02X:%02X.%u", bus, device, function);
-  } else {
-    std::snprintf(text, sizeof text, "%04X:%02X:%02X.%u", rootBridge, bus, device, function);
-  }
-  return text;
-}
 
 bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error) {
   size_t equals = text.find('=');

@@ -34,7 +34,3 @@ bool PlugDevices(const std::vector<PlugArgument>& plugs, BootReport& report, std
 // Resolves each plug's port in a booted report once (see PlugArgument);
 // false with PlugDevices' line for a port that cannot be found.
 bool ResolvePlugPorts(std::vector<PlugArgument>& plugs, BootReport& report, std::string* error);
-
-// The port of a report as "bb:dd.f", with the root bridge as "0001:" before
-// it on root bridge 1.
-std::string PortText(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "tools/function_text.h"
 #include "tools/plug.h"
 #include "tools/resource_report.h"
 

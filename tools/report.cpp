@@ -12,7 +12,10 @@
 
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/efi_status.h"
+#include "print/status_text.h"
 #include "tools/device_path_text.h"
+#include "tools/function_text.h"
+#include "tools/hex_text.h"
 #include "tools/platform_file.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
@@ -26,32 +29,6 @@ constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = kKiB * 1024;
 constexpr uint64_t kExpectedHpcState = EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED;
 constexpr uint64_t kReadsPerMillisecond = 1000;  // a configuration read takes about 1 µs
-
-struct StatusName {
-  EFI_STATUS status;
-  const char* text;
-};
-
-constexpr StatusName kStatusNames[] = {
-    {EFI_SUCCESS, "Success"},
-    {EFI_LOAD_ERROR, "Load Error"},
-    {EFI_INVALID_PARAMETER, "Invalid Parameter"},
-    {EFI_UNSUPPORTED, "Unsupported"},
-    {EFI_BAD_BUFFER_SIZE, "Bad Buffer Size"},
-    {EFI_BUFFER_TOO_SMALL, "Buffer Too Small"},
-    {EFI_NOT_READY, "Not Ready"},
-    {EFI_DEVICE_ERROR, "Device Error"},
-    {EFI_OUT_OF_RESOURCES, "Out of Resources"},
-    {EFI_NOT_FOUND, "Not Found"},
-    {EFI_ACCESS_DENIED, "Access Denied"},
-    {EFI_ABORTED, "Aborted"},
-};
-
-std::string Hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 const char* KindText(PciKind kind) {
   switch (kind) {
@@ -91,7 +68,7 @@ constexpr uint64_t kDefaultAlignMask = 1;  // alignment exponent 1, the driver's
 // An alignment mask as the report explains it: the mask, and the alignment
 // 2^n it stands for when it has the form 2^n - 1.
 std::string AlignmentText(uint64_t mask) {
-  std::string text = "mask 0x" + Hex(mask, 1);
+  std::string text = "mask " + HexText(mask);
   if (mask == kDefaultAlignMask) return text + " (the default)";
   if (mask == ~uint64_t{0}) return text + " (2^64 B)";
   if ((mask & (mask + 1)) != 0) return text + " (not of the form 2^n - 1)";
@@ -136,17 +113,14 @@ std::string AlignmentLine(const ReserveReport& reserve) {
 // left for it: bus 0 is the root bus.
 bool HasBuses(const BootNodeReport& node) { return node.secondaryBus != 0; }
 
-std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
-  return Hex(bus, 2) + ":" + Hex(device, 2) + "." + Hex(function, 1);
-}
-
 std::string NodeLine(const BootNodeReport& node) {
   std::string line = FunctionText(node.bus, node.device, node.function) + " " + KindText(node.kind);
   if (!node.name.empty()) line += " " + QuotedText(node.name);
   if (node.isBridge) {
     if (HasBuses(node)) {
       uint64_t count = uint64_t{node.subordinateBus} - node.secondaryBus + 1;
-      line += ", buses " + Hex(node.secondaryBus, 2) + "-" + Hex(node.subordinateBus, 2) + " (" +
+      line += ", buses " + HexText(node.secondaryBus, 2, HexPrefix::None) + "-" +
+              HexText(node.subordinateBus, 2, HexPrefix::None) + " (" +
               Count(count, "bus", "buses") + ")";
     } else {
       line += ", no buses (none was left)";
@@ -197,9 +171,7 @@ void WriteTree(const BootNodeReport& node, const std::string& prefix, bool last,
 }
 
 std::string PathBytesText(const std::vector<uint8_t>& bytes, const char* separator) {
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); ++i) text += (i ? separator : "") + Hex(bytes[i], 2);
-  return text;
+  return HexBytesText(bytes.data(), bytes.size(), separator);
 }
 
 // The path's text by the driver's own converter, or why there is none.
@@ -330,10 +302,8 @@ OrderedJson RequestReadsJson(const BootReport& report) {
 }  // namespace
 
 std::string StatusText(EFI_STATUS status) {
-  for (const StatusName& name : kStatusNames) {
-    if (name.status == status) return name.text;
-  }
-  return Hex(status, 16);
+  const char* name = print_engine::StatusText(status);
+  return name != nullptr ? name : HexText(status, 16, HexPrefix::None);
 }
 
 void WriteTextReport(const std::string& platformName, const BootReport& report,

@@ -1,39 +1,16 @@
 #include "tools/report_notes.h"
 
-#include <cstdio>
-
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
+#include "include/platform_layouts.h"
+#include "tools/function_text.h"
+#include "tools/hex_text.h"
 #include "tools/shown_text.h"
 
 namespace {
 
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = kKiB * 1024;
-
-// The chipsets whose PCH root ports the driver lists: the Device ID with its
-// low five bits cleared, and the number of PCH root ports of that family.
-// docs/platform-format.md gives the same table, and a test boots the linked
-// driver with each family to keep the three in agreement.
-struct ChipsetFamily {
-  uint16_t deviceIdFamily;
-  size_t rootPorts;
-};
-constexpr uint16_t kDeviceIdFamilyMask = 0xFFE0;
-constexpr ChipsetFamily kChipsetFamilies[] = {{0x5480, 12}, {0x7A80, 28}, {0x5180, 12}};
-
-const ChipsetFamily* FamilyOf(uint16_t deviceId) {
-  for (const ChipsetFamily& family : kChipsetFamilies) {
-    if ((deviceId & kDeviceIdFamilyMask) == family.deviceIdFamily) return &family;
-  }
-  return nullptr;
-}
-
-std::string Hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 template <size_t N>
 std::vector<size_t> SwitchedOn(const std::array<uint8_t, N>& switches) {
@@ -94,8 +71,11 @@ void NoteChipset(const PlatformSpec& platform, std::vector<std::string>& notes) 
                     "driver lists no PCH root port");
     return;
   }
-  std::string deviceId = "0x" + Hex(platform.chipset.deviceId, 4);
-  const ChipsetFamily* family = FamilyOf(platform.chipset.deviceId);
+  std::string deviceId = HexText(platform.chipset.deviceId, 4);
+  // The driver's own table (include/platform_layouts.h); docs/platform-format.md
+  // gives it too, and a test boots the linked driver with each family to keep
+  // them in agreement.
+  const PchGenerationRow* family = FindPchGeneration(platform.chipset.deviceId);
   if (family == nullptr) {
     notes.push_back(switched + ", but the driver does not recognise the chipset's Device ID " +
                     deviceId +
@@ -105,11 +85,11 @@ void NoteChipset(const PlatformSpec& platform, std::vector<std::string>& notes) 
   }
   std::vector<size_t> beyond;
   for (size_t port : on) {
-    if (port >= family->rootPorts) beyond.push_back(port);
+    if (port >= family->RootPortCount) beyond.push_back(port);
   }
   if (!beyond.empty()) {
     notes.push_back("PchSetup switches on PCH root " + PortList(beyond) + ", but the chipset (" +
-                    deviceId + ") has " + std::to_string(family->rootPorts) +
+                    deviceId + ") has " + std::to_string(family->RootPortCount) +
                     " PCH root ports, so the driver does not list " +
                     (beyond.size() == 1 ? "it" : "them"));
   }
@@ -150,8 +130,8 @@ void NoteEmptyList(const PlatformSpec& platform, const BootReport& report,
 }
 
 std::string NodeLabel(const BootNodeReport& node) {
-  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " + Hex(node.bus, 2) +
-                      ":" + Hex(node.device, 2) + "." + Hex(node.function, 1);
+  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " +
+                      FunctionText(node.bus, node.device, node.function);
   if (!node.name.empty()) label += " " + QuotedText(node.name);
   return label;
 }

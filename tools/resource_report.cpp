@@ -1,6 +1,6 @@
 #include "tools/resource_report.h"
 
-#include <cstdio>
+#include "tools/hex_text.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ std::string ResourceSizeText(uint64_t bytes) {
   return std::to_string(bytes) + " " + kUnits[unit];
 }
 
-std::string AddressText(uint64_t address) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(address));
-  return text;
-}
+std::string AddressText(uint64_t address) { return HexText(address, 4); }
 
 std::string BarsLine(const BootNodeReport& node) {
   if (node.bars.empty()) return {};

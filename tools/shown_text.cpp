@@ -1,7 +1,8 @@
 #include "tools/shown_text.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "tools/hex_text.h"
 
 namespace {
 
@@ -56,16 +57,10 @@ std::string Escape(uint32_t code) {
     case '\t':
       return "\\t";
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(code));
-  return text;
+  return "\\u" + HexText(code, 4, HexPrefix::None);
 }
 
-std::string StrayByte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
+std::string StrayByte(unsigned char byte) { return "\\x" + HexText(byte, 2, HexPrefix::None); }
 
 std::string EscapeText(const std::string& text, bool quoting) {
   std::string shown;

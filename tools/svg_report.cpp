@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "tools/function_text.h"
+#include "tools/hex_text.h"
 #include "tools/plug.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
@@ -55,12 +56,6 @@ std::string Escape(const std::string& text) {
     }
   }
   return out;
-}
-
-std::string Hex2(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
 }
 
 const char* KindText(PciKind kind) {
@@ -158,11 +153,12 @@ class SvgWriter {
     bool port = node.hotPlugController;
     y_ += port ? kPortRowHeight : kRowHeight;
     int x = kMargin + depth * kIndent;
-    std::string line = Hex2(node.bus) + ":" + Hex2(node.device) + "." +
-                       std::to_string(node.function) + " " + KindText(node.kind);
+    std::string line =
+        FunctionText(node.bus, node.device, node.function) + " " + KindText(node.kind);
     if (!node.name.empty()) line += " \"" + node.name + "\"";
     if (node.isBridge) {
-      line += "  buses " + Hex2(node.secondaryBus) + "-" + Hex2(node.subordinateBus);
+      line += "  buses " + HexText(node.secondaryBus, 2, HexPrefix::None) + "-" +
+              HexText(node.subordinateBus, 2, HexPrefix::None);
     }
     int textY = port ? y_ - 14 : y_;
     if (depth > 0) {

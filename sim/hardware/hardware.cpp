@@ -3,6 +3,10 @@
 namespace {
 constexpr uint8_t kAllOnes = 0xFF;
 constexpr uint16_t kRegisterMask = kConfigFunctionBytes - 1;
+// Where FunctionId keeps each part.
+constexpr unsigned kIdRootBridgeShift = 16;
+constexpr unsigned kIdBusShift = 8;
+constexpr unsigned kIdDeviceShift = 3;
 }  // namespace
 
 SimHardware& Hardware() {
@@ -12,9 +16,17 @@ SimHardware& Hardware() {
 
 uint32_t SimHardware::FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device,
                                  uint8_t function) {
-  return (static_cast<uint32_t>(rootBridge & 1) << 16) | (static_cast<uint32_t>(bus) << 8) |
-         (static_cast<uint32_t>(device & kConfigDeviceMask) << 3) |
+  return (static_cast<uint32_t>(rootBridge & 1) << kIdRootBridgeShift) |
+         (static_cast<uint32_t>(bus) << kIdBusShift) |
+         (static_cast<uint32_t>(device & kConfigDeviceMask) << kIdDeviceShift) |
          (function & kConfigFunctionMask);
+}
+
+uint64_t SimHardware::FunctionAddress(uint32_t id) {
+  return ConfigWindowAddress(static_cast<uint8_t>(id >> kIdRootBridgeShift),
+                             static_cast<uint8_t>(id >> kIdBusShift),
+                             static_cast<uint8_t>(id >> kIdDeviceShift & kConfigDeviceMask),
+                             static_cast<uint8_t>(id & kConfigFunctionMask), 0);
 }
 
 uint64_t SimHardware::ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device,

@@ -21,13 +21,6 @@ struct PhysicalAccess {
 
 class SimHardware {
  public:
-  // The two windows the hardware serves, by the driver's own names of them.
-  static constexpr uint64_t kConfigWindowBase = ::kConfigWindowBase;
-  static constexpr uint64_t kConfigWindowEnd = ::kConfigWindowEnd;
-  static constexpr uint64_t kPrivateWindowBase = kPrivateRegisterWindowBase;
-  static constexpr uint64_t kPrivatePortStride = ::kPrivatePortStride;
-  static constexpr uint64_t kPrivateWindowEnd =
-      kPrivateWindowBase + kPrivatePortIds * kPrivatePortStride;
   static constexpr std::size_t kFunctionBytes = kConfigFunctionBytes;
 
   using ConfigSpace = std::array<uint8_t, kFunctionBytes>;
@@ -35,6 +28,8 @@ class SimHardware {
   // Identifies one function: root bridge in bit 16, bus in 8-15, device in
   // 3-7, function in 0-2.
   static uint32_t FunctionId(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function);
+  // The physical address of register 0 of the function a FunctionId names.
+  static uint64_t FunctionAddress(uint32_t id);
   // The physical address of a configuration register (ConfigWindowAddress).
   static uint64_t ConfigAddress(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
                                 uint16_t offset);

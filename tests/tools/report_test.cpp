@@ -274,6 +274,15 @@ TEST(Report, StatusTextNamesKnownCodesAndShowsOthersInHex) {
   EXPECT_EQ(StatusText(EfiErrorCode(34)), "8000000000000022");
 }
 
+// The names are the print engine's, warnings included, so a status reads the
+// same in the report as in the driver's own %r text.
+TEST(Report, StatusTextTakesThePrintEnginesNames) {
+  EXPECT_EQ(StatusText(EFI_WARN_STALE_DATA), "Warning Stale Data");
+  EXPECT_EQ(StatusText(EFI_WRITE_PROTECTED), "Write Protected");
+  EXPECT_EQ(StatusText(EFI_COMPROMISED_DATA), "Compromised Data");
+  EXPECT_EQ(StatusText(6), "0000000000000006");  // the first warning without a name
+}
+
 // Each request's reads in both faces, summed in the text by the switch
 // upstream ports above the port; three or more count as deeper.
 TEST(Report, RequestReadsAreSummedBySwitchesAbove) {
