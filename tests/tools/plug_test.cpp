@@ -3,13 +3,16 @@
 // misses by 1 MiB, and the refusals of bad device files and arguments.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/commands.h"
@@ -252,7 +255,9 @@ const RefusedCase kRefused[] = {
     {"NotHotPlug", "M.2 NVMe=" + kDevices + "nvme.json", "(00:1C.0): not a hot-plug port"},
     {"Endpoint", "NVMe SSD=" + kDevices + "nvme.json", "not a hot-plug port"},
     {"Occupied", "slot 1=" + kDevices + "nvme.json", "a device is already below it"},
-    {"MissingFile", "PEG slot=/no/such.json", "/no/such.json: cannot be opened"},
+    {"MissingFile", "PEG slot=/no/such.json",
+     "/no/such.json: cannot open (No such file or directory)"},
+    {"Directory", "PEG slot=/", "/: is a directory"},
     {"NotPowerOfTwo",
      "PEG slot=" + WriteTemp("odd.json",
                              R"({"functions": [{"kind": "endpoint", "bars": [
@@ -324,6 +329,69 @@ TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
       << run.err;
 }
 
+// A pipe's bytes, given once or repeated until the reader closes it, as
+// /dev/fd/N: a pipe can be read only once and has no size.
+class PipeFeed {
+ public:
+  PipeFeed(std::string bytes, bool endless) {
+    std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the closed end from write
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    read_ = fds[0];
+    writer_ = std::thread([bytes = std::move(bytes), endless, fd = fds[1]] {
+      do {
+        if (write(fd, bytes.data(), bytes.size()) < 0) break;
+      } while (endless);
+      close(fd);
+    });
+  }
+  ~PipeFeed() {
+    close(read_);
+    writer_.join();
+  }
+  std::string Path() const { return "/dev/fd/" + std::to_string(read_); }
+
+ private:
+  int read_ = -1;
+  std::thread writer_;
+};
+
+// The device file is read once, bounded, and told apart as JSON or lspci
+// output by its bytes: reading the pipe to look at its first character lost
+// those bytes, and a pipe of blanks kept that look going for ever.
+TEST(Plug, DeviceFromAPipe_IsReadOnceAndBounded) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool endless;
+    std::string outPart, errPart;
+  };
+  const Case cases[] = {
+      {"Json",
+       std::string("  \n") + R"({"name": "piped", "functions": [{"kind": "endpoint", "bars": [
+           {"index": 0, "type": "memory32", "size": "1 MiB"}]}]})",
+       false, "<- piped: fits", ""},
+      {"Lspci",
+       "03:00.0 Non-Volatile memory controller [0108]: Vendor [144d:a80a]\n"
+       "\tRegion 0: Memory at 80000000 (64-bit, non-prefetchable) [size=16K]\n",
+       false, "memory: need 16 KiB", ""},
+      {"EndlessBlanks", std::string(4096, ' '), true, "", "is larger than 4194304 bytes"},
+      {"EndlessLspciLines", "\tnot lspci\n", true, "", "is larger than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeFeed feed(c.bytes, c.endless);
+    CommandRun run = Simulate({"--plug", "PEG slot=" + feed.Path()});
+    if (c.errPart.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "hpcpad simulate: " + feed.Path() + ": " + c.errPart + "\n");
+    }
+  }
+}
+
 // The reader's own line, before the command escapes it: names that a file
 // gives (an include, a function in "below") may hold line breaks.
 TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
@@ -334,7 +402,7 @@ TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
   };
   const Case cases[] = {
       {"IncludeWithLineBreak", R"({"functions": [{"include": "no\nsuch.json"}]})",
-       R"(/no\nsuch.json": cannot be opened)"},
+       R"(/no\nsuch.json": cannot open (No such file or directory))"},
       {"BelowKeyWithLineBreak",
        R"({"functions": [{"include": ")" + kDevices + R"(nvme.json", "below": {"a\nb": []}}]})",
        R"(functions[0].below."a\nb": no function of )"},
