@@ -7,6 +7,7 @@
 #include "tools/function_text.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ class Adviser {
       group.device = root.device;
       group.function = root.function;
       group.label = PortText(root.rootBridge, 0, root.device, root.function) +
-                    (root.name.empty() ? "" : " \"" + root.name + "\"");
+                    (root.name.empty() ? "" : " " + QuotedText(root.name));
       group.plugs.push_back(plugIndex);
       groups_.push_back(group);
       return;
@@ -475,7 +476,8 @@ class Adviser {
       const ResourceVerdict& verdict = plug.resources[static_cast<size_t>(ref.resource)];
       if (verdict.fits || verdict.optional) continue;
       std::string head = PortText(plug.rootBridge, plug.bus, plug.device, plug.function) + " <- " +
-                         plug.deviceName + ": " + ref.key + " = " + std::to_string(value) + ": ";
+                         EscapeControls(plug.deviceName) + ": " + ref.key + " = " +
+                         std::to_string(value) + ": ";
       if (RootWindowUnassigned(group, ref.resource)) {
         for (const std::string& problem : last_.problems) {
           if (problem.find(PortText(group.rootBridge, 0, group.device, group.function)) !=

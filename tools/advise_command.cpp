@@ -68,7 +68,7 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
 }
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
-  out << "Platform: " << name << "\n";
+  out << "Platform: " << EscapeControls(name) << "\n";
   if (advice.changes.empty()) {
     out << "Change nothing: the settings are already the smallest that fit.\n";
   } else {
@@ -80,14 +80,17 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
   }
   if (!advice.reasons.empty()) {
     out << "\nNo setting makes every device fit:\n";
-    for (const std::string& reason : advice.reasons) out << "  - " << reason << "\n";
+    for (const std::string& reason : advice.reasons)
+      out << "  - " << EscapeControls(reason) << "\n";
   }
   out << "\nCheck: simulated again with the advised values";
   WritePlugSection(advice.check, out);
   out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
   if (!advice.check.problems.empty()) {
     out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
-    for (const std::string& problem : advice.check.problems) out << "  - " << problem << "\n";
+    for (const std::string& problem : advice.check.problems) {
+      out << "  - " << EscapeControls(problem) << "\n";
+    }
   }
 }
 

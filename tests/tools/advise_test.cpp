@@ -12,6 +12,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/advise.h"
 #include "tools/commands.h"
+#include "tools/platform_file.h"
 
 namespace {
 
@@ -136,6 +137,36 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
       << out3.str() << err3.str();
   EXPECT_NE(out3.str().find("variables.PchSetup.portBusCount[4]: 48 -> "), std::string::npos)
       << out3.str();
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Names come from the platform and device files: a line break or a terminal
+// escape in one is shown escaped in the reasons and in the check's verdicts,
+// as the tree shows names.
+TEST(Advise, NamesFromTheFiles_AreShownEscaped) {
+  PlatformSpec platform = DefaultPlatform();
+  for (PciNodeSpec& node : platform.rootBridges[0]) {
+    if (node.name == "Thunderbolt port 0") node.name = "Thunder\x1B[31mbolt\nport";
+  }
+  std::string board = WriteTemp("escaped-board.json", FormatPlatformText(platform));
+  std::string device = WriteTemp("escaped-device.json",
+                                 R"({"name": "legacy\ncard\u001b[0m", "functions": [
+                                    {"kind": "endpoint", "bars": [
+                                    {"index": 0, "type": "io", "size": 64}]}]})");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAdviseCommand({"--plug", "0000:00:07.0=" + device, board}, out, err), 3)
+      << err.str();
+  std::string text = out.str();
+  EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+  EXPECT_NE(text.find("  - 00:07.0 \"Thunder\\u001B[31mbolt\\nport\": I/O: its padding comes"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" <- legacy\\ncard\\u001B[0m: does not fit\n"), std::string::npos) << text;
 }
 
 TEST(Advise, RefusesWithOneLine) {

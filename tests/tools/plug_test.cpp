@@ -417,6 +417,20 @@ TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
   }
 }
 
+// The port's name comes from the platform and the device's from its file:
+// a line break or a terminal escape in one is shown escaped, as the tree
+// shows names.
+TEST(Plug, NamesInTheVerdictLine_AreShownEscaped) {
+  std::string device = WriteTemp("escaped.json", R"({"name": "evil\ncard\u001b[31m", "functions": [
+                                    {"kind": "endpoint", "bars": [
+                                    {"index": 0, "type": "memory32", "size": "1 MiB"}]}]})");
+  CommandRun run = Simulate({"--plug", "PEG slot=" + device});
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- evil\\ncard\\u001B[31m: fits\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(Plug, SamePortTwiceIsRefused) {
   std::string nvme = kDevices + "nvme.json";
   CommandRun run = Simulate({"--plug", "PEG slot=" + nvme, "--plug", "00:01.0=" + nvme});
