@@ -30,8 +30,23 @@ constexpr int kExitNoSetting = 3;  // no setting makes every device fit
 constexpr const char* kPrefix = "hpcpad advise: ";
 constexpr const char* kUsageLine =
     "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]";
+constexpr const char* kUsage =
+    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+    "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
+    "default board) with which every device fits at its port at once, prints\n"
+    "the platform-file fields to change, and checks them by simulating the\n"
+    "advised platform again with the devices plugged.\n"
+    "  --plug PORT=DEVICE  a device (a device file or an lspci dump) for the\n"
+    "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
+    "  --json        the same facts as one JSON object\n"
+    "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
+    "                picture\n"
+    "Exit status: 0 every device fits with the advice, 3 not every device can\n"
+    "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
+    "docs/device-format.md explains the advice.\n";
 
 struct AdviseArguments {
+  bool help = false;
   bool json = false;
   std::string svgPath;
   std::string platformPath;
@@ -42,7 +57,9 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
                     std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--json") {
+    if (arg == "--help" || arg == "-h") {
+      parsed->help = true;
+    } else if (arg == "--json") {
       parsed->json = true;
     } else if (arg == "--plug" || arg == "--svg") {
       if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -60,7 +77,7 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
       return false;
     }
   }
-  if (parsed->plugs.empty()) {
+  if (parsed->plugs.empty() && !parsed->help) {
     *error = std::string("give at least one --plug PORT=DEVICE (") + kUsageLine + ")";
     return false;
   }
@@ -115,6 +132,10 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!ParseArguments(args, &parsed, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kUsage;
+    return kExitOk;
   }
   PlatformSpec platform = DefaultPlatform();
   if (!parsed.platformPath.empty()) {

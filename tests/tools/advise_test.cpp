@@ -169,6 +169,16 @@ TEST(Advise, NamesFromTheFiles_AreShownEscaped) {
   EXPECT_NE(text.find(" <- legacy\\ncard\\u001B[0m: does not fit\n"), std::string::npos) << text;
 }
 
+TEST(Advise, HelpShowsTheUsageWithStatusZero) {
+  for (const char* help : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunAdviseCommand({help}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("usage: hpcpad advise [--json]", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("Exit status: 0"), std::string::npos) << out.str();
+    EXPECT_TRUE(err.str().empty()) << err.str();
+  }
+}
+
 TEST(Advise, RefusesWithOneLine) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                {"--plug"},
