@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tools/function_text.h"
+#include "tools/platform_file_schema.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
 #include "tools/shown_text.h"
@@ -612,6 +613,14 @@ bool AdviseSettings(const PlatformSpec& platform, const std::vector<PlugArgument
                     Advice* advice, std::string* error) {
   *advice = Advice{};
   return Adviser(plugs, advice).Run(platform, error);
+}
+
+nlohmann::ordered_json FieldValue(const std::string& key, uint64_t value) {
+  using platform_file::Boolean;
+  if (platform_file::KeyType(key) == Boolean::Type(platform_file::TypeForm::kOne)) {
+    return value != 0;
+  }
+  return value;
 }
 
 bool LowerAmountByOneStep(PlatformSpec& platform, const std::string& key) {

@@ -92,7 +92,8 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
     out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")
         << " of the platform file:\n";
     for (const FieldChange& change : advice.changes) {
-      out << "  " << change.key << ": " << change.before << " -> " << change.after << "\n";
+      out << "  " << change.key << ": " << FieldValue(change.key, change.before).dump() << " -> "
+          << FieldValue(change.key, change.after).dump() << "\n";
     }
   }
   if (!advice.reasons.empty()) {
@@ -116,7 +117,9 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   root["platform"] = name;
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const FieldChange& change : advice.changes) {
-    changes.push_back({{"key", change.key}, {"before", change.before}, {"after", change.after}});
+    changes.push_back({{"key", change.key},
+                       {"before", FieldValue(change.key, change.before)},
+                       {"after", FieldValue(change.key, change.after)}});
   }
   root["changes"] = std::move(changes);
   root["fits"] = advice.fits;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ struct AdviseCase {
 void PrintTo(const AdviseCase& c, std::ostream* os) { *os << c.name; }
 
 const AdviseCase kCases[] = {
+    // Prefetchable memory at an SA root port: the controller override,
+    // switched on through booleans and switches.
+    {"EgpuAtPegSlot", {"PEG slot=" + kDevices + "egpu.json"}},
     {"EgpuAtBothThunderboltPorts",
      {"Thunderbolt port 0=" + kDevices + "egpu.json",
       "Thunderbolt port 1=" + kDevices + "egpu.json"}},
@@ -76,6 +81,61 @@ TEST_P(AdviseTest, AdviceFitsAndEveryAmountIsTheSmallest) {
         << change.key << " = " << change.after << " still fits one step lower";
   }
   EXPECT_GT(lowered, 0u);
+}
+
+// Sets the value at a key path ("a.b[0].c") of a platform file's JSON,
+// making the objects on the way; an array element is set or appended.
+void SetAtKeyPath(nlohmann::json& root, const std::string& path, const nlohmann::json& value) {
+  nlohmann::json* at = &root;
+  for (size_t i = 0; i < path.size();) {
+    if (path[i] == '[') {
+      size_t close = path.find(']', i);
+      size_t index = std::stoul(path.substr(i + 1, close - i - 1));
+      if (!at->is_array()) *at = nlohmann::json::array();
+      ASSERT_LE(index, at->size()) << path << " in " << at->dump();
+      if (index == at->size()) at->push_back(nullptr);
+      at = &(*at)[index];
+      i = close + 1;
+    } else {
+      i += path[i] == '.' ? 1 : 0;
+      size_t end = std::min(path.find_first_of(".[", i), path.size());
+      if (!at->is_object()) *at = nlohmann::json::object();
+      at = &(*at)[path.substr(i, end - i)];
+      i = end;
+    }
+  }
+  *at = value;
+}
+
+// The advice as printed, pasted into the platform file it was given: the
+// file reads, and every device fits when it is simulated again.
+TEST_P(AdviseTest, PastedIntoThePlatformFile_EveryDeviceFits) {
+  std::string board = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-paste.json";
+  std::ofstream(board) << FormatPlatformText(DefaultPlatform());
+  std::vector<std::string> plugArgs;
+  for (const std::string& plug : GetParam().plugs)
+    plugArgs.insert(plugArgs.end(), {"--plug", plug});
+
+  std::vector<std::string> adviseArgs = {"--json", board};
+  adviseArgs.insert(adviseArgs.end(), plugArgs.begin(), plugArgs.end());
+  std::ostringstream adviceOut, adviceErr;
+  ASSERT_EQ(RunAdviseCommand(adviseArgs, adviceOut, adviceErr), 0) << adviceErr.str();
+  nlohmann::json advice = nlohmann::json::parse(adviceOut.str());
+  ASSERT_FALSE(advice["changes"].empty());
+
+  nlohmann::json file = nlohmann::json::parse(std::ifstream(board));
+  for (const nlohmann::json& change : advice["changes"]) {
+    SetAtKeyPath(file, change["key"], change["after"]);
+  }
+  std::ofstream(board, std::ios::trunc) << file.dump(2);
+
+  std::vector<std::string> simulateArgs = {"--json", board};
+  simulateArgs.insert(simulateArgs.end(), plugArgs.begin(), plugArgs.end());
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSimulateCommand(simulateArgs, false, out, err), 0) << err.str();
+  for (const nlohmann::json& plug : nlohmann::json::parse(out.str())["plugs"]) {
+    EXPECT_EQ(plug["fits"], true) << plug.dump();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultBoard, AdviseTest, ::testing::ValuesIn(kCases),
