@@ -159,6 +159,12 @@ class Adviser {
     for (size_t i = 0; i < base.plugs.size(); ++i) AddToGroup(base, i);
     for (RootPortGroup& group : groups_) Prepare(group, base);
     Search();
+    if (hopeless_) {
+      // The values searched were only the smallest that keep the rest as it
+      // is; changing them makes nothing fit that did not.
+      platform_ = platform;
+      advice_.changes.clear();
+    }
     advice_.advised = platform_;
     BootWithPlugs(platform_, plugs_, &advice_.check, error);
     advice_.fits = advice_.reasons.empty();
@@ -245,7 +251,7 @@ class Adviser {
         index = spec != nullptr && spec->portNumber != 0 ? spec->portNumber - 1u : kPchPortFields;
       }
       if (index >= (pch ? kPchPortFields : kSaPortFields)) {
-        advice_.reasons.push_back(group.label + ": no setup field holds this port's amounts");
+        NoSetting(group.label + ": no setup field holds this port's amounts");
         return;
       }
       int controller = ControllerEntry(pch ? kPchKind : kSaKind, index);
@@ -253,9 +259,9 @@ class Adviser {
       if (needsPrefetchable && !overridden) {
         controller = UseControllerOverride(pch ? kPchKind : kSaKind, index, controller);
         if (controller < 0) {
-          advice_.reasons.push_back(group.label +
-                                    ": prefetchable memory comes only from an override, and both "
-                                    "hand-off controller entries are taken");
+          NoSetting(group.label +
+                    ": prefetchable memory comes only from an override, and both hand-off "
+                    "controller entries are taken");
           return;
         }
         overridden = true;
@@ -270,7 +276,7 @@ class Adviser {
         return;
       }
     } else {
-      advice_.reasons.push_back(group.label + ": no setup field or override sets its padding");
+      NoSetting(group.label + ": no setup field or override sets its padding");
       return;
     }
     if (overridden) {
@@ -280,9 +286,7 @@ class Adviser {
         StartAlignmentFromNeed(prefix + "pmemAlignBits", base, group, PlugResource::Prefetchable);
       }
       if (needsIo) {
-        advice_.reasons.push_back(group.label +
-                                  ": I/O: its padding comes from an override, which reserves "
-                                  "no I/O");
+        NoSetting(group.label + ": I/O: its padding comes from an override, which reserves no I/O");
       }
       group.keys = {prefix + "busCount", prefix + "memAlignBits", prefix + "memSizeMb"};
       if (needsPrefetchable) {
@@ -579,7 +583,7 @@ class Adviser {
         KeepWhatFits();
         if (Fits(group, ref, ref.get(platform_))) continue;
         if (!SearchAmount(group, ref, &value)) {
-          advice_.reasons.push_back(reason_);
+          NoSetting(reason_);
         } else {
           advice_.reasons.push_back(ref.key + ": the search did not settle; try it with " +
                                     std::to_string(value));
@@ -588,8 +592,15 @@ class Adviser {
     }
   }
 
+  // A reason why no setting makes every device fit: then no change is advised.
+  void NoSetting(const std::string& reason) {
+    advice_.reasons.push_back(reason);
+    hopeless_ = true;
+  }
+
   std::vector<PlugArgument> plugs_;
   Advice& advice_;
+  bool hopeless_ = false;
   PlatformSpec platform_;
   std::vector<RootPortGroup> groups_;
   BootReport last_;

@@ -24,7 +24,8 @@ struct FieldChange {
 nlohmann::ordered_json FieldValue(const std::string& key, uint64_t value);
 
 struct Advice {
-  std::vector<FieldChange> changes;  // in the order they were found
+  std::vector<FieldChange> changes;  // in the order they were found; none when a reason
+                                     // says no setting makes every device fit
   PlatformSpec advised;              // the platform with the changes made
   BootReport check;                  // the boot of the advised platform with the devices
   bool fits = false;

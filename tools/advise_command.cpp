@@ -86,7 +86,9 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
   out << "Platform: " << EscapeControls(name) << "\n";
-  if (advice.changes.empty()) {
+  if (advice.changes.empty() && !advice.reasons.empty()) {
+    out << "Change nothing.\n";
+  } else if (advice.changes.empty()) {
     out << "Change nothing: the settings are already the smallest that fit.\n";
   } else {
     out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")

@@ -171,6 +171,10 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_EQ(status, 3) << err.str();
   EXPECT_NE(out.str().find("No setting makes every device fit:"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("the aperture"), std::string::npos) << out.str();
+  // Nothing makes it fit, so nothing is to be changed: the search's values
+  // were only the smallest with which the rest still fits (bus counts of 0).
+  EXPECT_NE(out.str().find("Change nothing.\n"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find(" -> "), std::string::npos) << out.str();
 
   // An integrated port's padding comes from its override, which reserves
   // no I/O: a required I/O BAR cannot be given room there.
@@ -185,6 +189,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_NE(out2.str().find("I/O: its padding comes from an override, which reserves no I/O"),
             std::string::npos)
       << out2.str();
+  EXPECT_EQ(out2.str().find(" -> "), std::string::npos) << out2.str();
 
   // Four dock chains behind slot 1's two switches: the division counts.
   std::ostringstream out3, err3;
