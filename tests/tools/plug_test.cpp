@@ -36,11 +36,14 @@ CommandRun Simulate(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-nlohmann::json PlugJson(const std::vector<std::string>& plugs) {
+constexpr int kAllFit = 0;
+constexpr int kNotAllFit = 3;  // as a report with problems: the whole report, then status 3
+
+nlohmann::json PlugJson(const std::vector<std::string>& plugs, int status) {
   std::vector<std::string> args = {"--json"};
   for (const std::string& plug : plugs) args.insert(args.end(), {"--plug", plug});
   CommandRun run = Simulate(args);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, status) << run.err;
   return nlohmann::json::parse(run.out);
 }
 
@@ -161,7 +164,8 @@ void ExpectFigures(const nlohmann::json& verdict, Figures figures, const char* w
 
 TEST_P(ExamplePlugTest, VerdictMatchesHandWorkedFigures) {
   const PlugCase& c = GetParam();
-  nlohmann::json report = PlugJson({std::string(c.port) + "=" + kDevices + c.device});
+  nlohmann::json report =
+      PlugJson({std::string(c.port) + "=" + kDevices + c.device}, c.fits ? kAllFit : kNotAllFit);
   ASSERT_EQ(report["plugs"].size(), 1u);
   const nlohmann::json& plug = report["plugs"][0];
   ExpectFigures(plug["buses"], c.buses, "buses");
@@ -188,7 +192,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   std::string over = OneBarDevice("over.json",
                                   R"({"index": 0, "type": "memory32", "size": "256 MiB"},
                                      {"index": 1, "type": "memory32", "size": "1 MiB"})");
-  nlohmann::json report = PlugJson({"PEG slot=" + exact, "Thunderbolt port 0=" + over});
+  nlohmann::json report = PlugJson({"PEG slot=" + exact, "Thunderbolt port 0=" + over}, kNotAllFit);
   const nlohmann::json& filled = report["plugs"][0]["memory"];
   EXPECT_EQ(filled["need"], 256 * kMiB);
   EXPECT_EQ(filled["reserve"], 256 * kMiB);
@@ -201,7 +205,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   // M.2 hot-plug slot: 64 MiB at 0x7FC00000, 4 MiB aligned only.
   std::string aligned =
       OneBarDevice("aligned.json", R"({"index": 0, "type": "memory32", "size": "64 MiB"})");
-  nlohmann::json misaligned = PlugJson({"M.2 hot-plug slot=" + aligned});
+  nlohmann::json misaligned = PlugJson({"M.2 hot-plug slot=" + aligned}, kNotAllFit);
   const nlohmann::json& memory = misaligned["plugs"][0]["memory"];
   EXPECT_EQ(memory["need"], memory["reserve"]);
   EXPECT_EQ(memory["fits"], false);
@@ -211,7 +215,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
 
 TEST(Plug, TextShowsNeedReserveAndVerdict) {
   CommandRun run = Simulate({"--plug", "PEG slot=" + kDevices + "egpu.json"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, kNotAllFit) << run.err;
   EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- eGPU enclosure: does not fit\n"
                          "    buses: need 3, reserve 16: fits\n"
                          "    memory: need 17 MiB, reserve 256 MiB: fits\n"
@@ -307,7 +311,7 @@ TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
 	Region 5: I/O ports at 3000 [size=128]
 	Capabilities: [60] Express (v2) Legacy Endpoint, MSI 00
 )");
-  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump});
+  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump}, kNotAllFit);
   const nlohmann::json& plug = report["plugs"][0];
   EXPECT_EQ(plug["buses"]["need"], 3);
   EXPECT_EQ(plug["memory"]["need"], 16 * kMiB);
