@@ -213,6 +213,50 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   EXPECT_NE(memory["note"].get<std::string>().find("not aligned"), std::string::npos);
 }
 
+// "misses by N" is how far the device, placed from the window's base, runs
+// past the reserve: need - reserve from a base aligned for the largest BAR,
+// and more, with the reason in the note, from one that is not.
+TEST(Plug, MissIsNeedMinusReserveOrSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* port;
+    const char* bars;
+    uint64_t need, reserve, missesBy;
+  };
+  const Case cases[] = {
+      // 0x30000000 is 256 MiB aligned.
+      {"AlignedBase", "Thunderbolt port 0",
+       R"({"index": 0, "type": "memory32", "size": "256 MiB"},
+          {"index": 1, "type": "memory32", "size": "1 MiB"})",
+       257 * kMiB, 256 * kMiB, 1 * kMiB},
+      // 0x7FC00000 is 4 MiB aligned: the 64 MiB BAR starts at 0x80000000.
+      {"NeedIsTheReserve", "M.2 hot-plug slot",
+       R"({"index": 0, "type": "memory32", "size": "64 MiB"})", 64 * kMiB, 64 * kMiB,
+       0x80000000u - 0x7FC00000u},
+      // 0x50000000 is 256 MiB aligned: the 1 GiB BAR starts at 0x80000000 and
+      // ends 1537 MiB past 0x5FF00000, 768 MiB more than need - reserve.
+      {"NeedAboveTheReserve", "bay 1", R"({"index": 0, "type": "memory32", "size": "1 GiB"})",
+       1024 * kMiB, 255 * kMiB, 1537 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string device = OneBarDevice(std::string(c.name) + ".json", c.bars);
+    nlohmann::json report = PlugJson({std::string(c.port) + "=" + device}, kNotAllFit);
+    const nlohmann::json& memory = report["plugs"][0]["memory"];
+    EXPECT_EQ(memory["need"], c.need);
+    EXPECT_EQ(memory["reserve"], c.reserve);
+    EXPECT_EQ(memory["missesBy"], c.missesBy);
+    bool explained = c.missesBy != c.need - c.reserve || c.need <= c.reserve;
+    EXPECT_EQ(memory.contains("note"), explained) << memory.dump();
+    CommandRun run = Simulate({"--plug", std::string(c.port) + "=" + device});
+    EXPECT_EQ(run.out.find("misses by " + std::to_string(c.missesBy / kMiB) +
+                           " MiB (the window's "
+                           "base is not aligned enough for the largest BAR)") != std::string::npos,
+              explained && c.missesBy % kMiB == 0)
+        << run.out;
+  }
+}
+
 TEST(Plug, TextShowsNeedReserveAndVerdict) {
   CommandRun run = Simulate({"--plug", "PEG slot=" + kDevices + "egpu.json"});
   EXPECT_EQ(run.status, kNotAllFit) << run.err;
