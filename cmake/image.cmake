@@ -19,7 +19,7 @@ target_compile_options(hpcpad_image_objects PRIVATE
 
 set(HPCPAD_IMAGE_LINK_OPTIONS
   /subsystem:efi_boot_service_driver /entry:DriverEntry /nodefaultlib
-  /dll /opt:ref /opt:icf)
+  /dll /opt:ref /opt:icf /timestamp:0)
 
 add_executable(hpcpad_image $<TARGET_OBJECTS:hpcpad_image_objects>)
 set_target_properties(hpcpad_image PROPERTIES OUTPUT_NAME hpcpad SUFFIX ".efi")

@@ -3,7 +3,6 @@
 // at once, as the platform-file fields to change, checked by simulating the
 // advised platform again.
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -143,21 +142,12 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitOk;
   }
   PlatformSpec platform = DefaultPlatform();
-  if (!parsed.platformPath.empty()) {
-    if (!LoadPlatformFile(parsed.platformPath, &platform, &error)) {
-      err << kPrefix << EscapeControls(error) << "\n";
-      return kExitFailed;
-    }
-    if (platform.name.empty()) {
-      platform.name = std::filesystem::path(parsed.platformPath).stem().string();
-    }
-  }
-  std::vector<PlugArgument> plugs(parsed.plugs.size());
-  for (size_t i = 0; i < plugs.size(); ++i) {
-    if (!ParsePlugArgument(parsed.plugs[i], &plugs[i], &error)) {
-      err << kPrefix << EscapeControls(error) << "\n";
-      return kExitFailed;
-    }
+  std::vector<PlugArgument> plugs;
+  if ((!parsed.platformPath.empty() &&
+       !LoadNamedPlatformFile(parsed.platformPath, &platform, &error)) ||
+      !ParsePlugArguments(parsed.plugs, &plugs, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
   }
   Advice advice;
   if (!AdviseSettings(platform, plugs, &advice, &error)) {

@@ -5,6 +5,7 @@
 #include "tools/platform_file.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -125,4 +126,10 @@ bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::stri
     return false;
   }
   return ParsePlatformText(text, path, platform, error);
+}
+
+bool LoadNamedPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error) {
+  if (!LoadPlatformFile(path, platform, error)) return false;
+  if (platform->name.empty()) platform->name = std::filesystem::path(path).stem().string();
+  return true;
 }

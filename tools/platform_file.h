@@ -13,6 +13,10 @@
 // 16 MiB) or is not JSON; *platform is then unspecified. Never throws.
 bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
 
+// LoadPlatformFile for a command: a platform the file leaves unnamed takes
+// the file's name without its folder and extension, as the reports show it.
+bool LoadNamedPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
+
 // The same for the text of a platform file; sourceName begins the error line.
 bool ParsePlatformText(const std::string& text, const std::string& sourceName,
                        PlatformSpec* platform, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "include/pci_registers.h"
 #include "sim/boot/hot_add.h"
 #include "tools/function_text.h"
 
@@ -23,7 +24,7 @@ bool ParsePortAddress(const std::string& text, PortAddress* address) {
   address->bus = std::stoul(match[2].str(), nullptr, 16);
   address->device = std::stoul(match[3].str(), nullptr, 16);
   address->function = std::stoul(match[4].str(), nullptr, 16);
-  return address->device < 32;
+  return address->device <= pci::kMaxDevice;
 }
 
 void FindPorts(std::vector<BootNodeReport>& nodes, const std::string& text,
@@ -76,6 +77,15 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
   plug->portText = text.substr(0, equals);
   plug->devicePath = text.substr(equals + 1);
   return LoadDeviceFile(plug->devicePath, &plug->device, error);
+}
+
+bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
+                        std::string* error) {
+  plugs->assign(texts.size(), PlugArgument{});
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!ParsePlugArgument(texts[i], &(*plugs)[i], error)) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -24,6 +24,10 @@ struct PlugArgument {
 // Splits "PORT=DEVICE" and reads the device. Returns false with one line in
 // *error.
 bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error);
+// ParsePlugArgument for each --plug text in order; false with the first
+// failing one's line.
+bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
+                        std::string* error);
 
 // Finds each plug's port in the booted report and hot-adds the devices.
 // Returns false with one line in *error, before anything is added, for a

@@ -46,21 +46,10 @@ const char* KindText(PciKind kind) {
   return "function";
 }
 
-// The count in the largest of B, KiB, MiB, GiB that divides it exactly.
-std::string ExactSize(uint64_t bytes) {
-  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  size_t unit = 0;
-  while (bytes != 0 && bytes % kKiB == 0 && unit + 1 < std::size(kUnits)) {
-    bytes /= kKiB;
-    ++unit;
-  }
-  return std::to_string(bytes) + " " + kUnits[unit];
-}
-
-// bytes in the given unit when it divides them, else exactly.
+// bytes in the given unit when it divides them, else exactly (ResourceSizeText).
 std::string SizeIn(uint64_t bytes, uint64_t unit, const char* unitName) {
   if (bytes % unit == 0) return std::to_string(bytes / unit) + " " + unitName;
-  return ExactSize(bytes);
+  return ResourceSizeText(bytes);
 }
 
 constexpr uint64_t kDefaultAlignMask = 1;  // alignment exponent 1, the driver's default
@@ -72,7 +61,7 @@ std::string AlignmentText(uint64_t mask) {
   if (mask == kDefaultAlignMask) return text + " (the default)";
   if (mask == ~uint64_t{0}) return text + " (2^64 B)";
   if ((mask & (mask + 1)) != 0) return text + " (not of the form 2^n - 1)";
-  return text + " (" + ExactSize(mask + 1) + ")";
+  return text + " (" + ResourceSizeText(mask + 1) + ")";
 }
 
 std::string Granularity(uint64_t bits) {

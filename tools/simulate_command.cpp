@@ -212,25 +212,12 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     return kExitUsage;
   }
 
-  PlatformSpec platform;
-  if (!parsed.platformGiven) {
-    platform = DefaultPlatform();
-  } else {
-    if (!LoadPlatformFile(parsed.platformPath, &platform, &error)) {
-      err << kPrefix << EscapeControls(error) << "\n";
-      return kExitFailed;
-    }
-    if (platform.name.empty()) {
-      platform.name = std::filesystem::path(parsed.platformPath).stem().string();
-    }
-  }
-
-  std::vector<PlugArgument> plugs(parsed.plugs.size());
-  for (size_t i = 0; i < plugs.size(); ++i) {
-    if (!ParsePlugArgument(parsed.plugs[i], &plugs[i], &error)) {
-      err << kPrefix << EscapeControls(error) << "\n";
-      return kExitFailed;
-    }
+  PlatformSpec platform = DefaultPlatform();
+  std::vector<PlugArgument> plugs;
+  if ((parsed.platformGiven && !LoadNamedPlatformFile(parsed.platformPath, &platform, &error)) ||
+      !ParsePlugArguments(parsed.plugs, &plugs, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
   }
 
   BootOptions options;

@@ -102,8 +102,11 @@ TEST_F(PackageTest, File_IsADxeDriverWithValidChecksumsAndItsSectionsInOrder) {
   counted.State = 0;
   counted.FileChecksum = 0;
   EXPECT_EQ(Sum8(reinterpret_cast<const uint8_t*>(&counted), sizeof counted), 0);
-  EXPECT_EQ(Sum8(file.data() + sizeof header, file.size() - sizeof header) + header.FileChecksum,
-            0x100);
+  // The file checksum makes the data sum to 0 modulo 256; it is 0 itself when
+  // the data already does.
+  EXPECT_EQ(static_cast<uint8_t>(Sum8(file.data() + sizeof header, file.size() - sizeof header) +
+                                 header.FileChecksum),
+            0);
 
   std::vector<Section> sections = ReadSections(file);
   ASSERT_EQ(sections.size(), 4u);
