@@ -25,6 +25,11 @@ using Json = nlohmann::json;
 constexpr size_t kMaxFileBytes = size_t{4} << 20;
 constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
+// Functions and includes read for one device, an included file's counted
+// each time it is included: far more functions than the buses below a port
+// hold, and a bound on files that include others many times over, whose
+// functions would otherwise multiply at every level.
+constexpr size_t kMaxEntriesRead = 65536;
 constexpr uint64_t kMaxBarIndex = pci::kEndpointBarCount - 1;
 
 struct DeviceFileError {
@@ -226,6 +231,10 @@ class DeviceReader {
     if (!value.is_array()) Fail(path, "expected an array of functions, got " + Describe(value));
     for (size_t i = 0; i < value.size(); ++i) {
       std::string elementPath = Index(path, i);
+      if (++entriesRead_ > kMaxEntriesRead) {
+        Fail(elementPath, "more than " + std::to_string(kMaxEntriesRead) +
+                              " functions and includes read for one device");
+      }
       if (value[i].is_object() && Find(value[i], "include") != nullptr) {
         ReadInclude(value[i], elementPath, depth, nodes);
       } else {
@@ -338,6 +347,7 @@ class DeviceReader {
 
   std::vector<std::string> files_;  // canonical paths of the files being read
   std::vector<std::string> names_;  // the same as given, for errors and includes
+  size_t entriesRead_ = 0;
 };
 
 }  // namespace

@@ -295,6 +295,20 @@ TEST_P(PlugRefusedTest, OneLineAndNonZeroStatus) {
   EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
 }
 
+// Three device files, each including the next 300 times, the last empty.
+std::string IncludesThatMultiply() {
+  std::string next = WriteTemp("multiply3.json", R"({"functions": []})");
+  for (int level = 2; level >= 0; --level) {
+    std::string functions;
+    for (int i = 0; i < 300; ++i) {
+      functions += (i == 0 ? "" : ", ") + std::string(R"({"include": ")") + next + "\"}";
+    }
+    next = WriteTemp("multiply" + std::to_string(level) + ".json",
+                     R"({"functions": [)" + functions + "]}");
+  }
+  return next;
+}
+
 const RefusedCase kRefused[] = {
     {"NoEquals", "PEG slot", "--plug needs PORT=DEVICE"},
     {"UnknownPort", "no such port=" + kDevices + "nvme.json", "no function has this name"},
@@ -330,6 +344,8 @@ const RefusedCase kRefused[] = {
      "PEG slot=" + WriteTemp("zero.json", R"({"functions": [{"include": "/dev/zero"}]})"),
      "/dev/zero: is larger than 4194304 bytes"},
     {"LspciDumpOfAnEndlessFile", "PEG slot=/dev/zero", "/dev/zero: is larger than 4194304 bytes"},
+    // Each file includes the next 300 times: 27 million reads of the last.
+    {"IncludesThatMultiply", "PEG slot=" + IncludesThatMultiply(), "more than 65536 functions"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlugRefusedTest, ::testing::ValuesIn(kRefused),
