@@ -133,7 +133,8 @@ TEST_P(AdviseTest, PastedIntoThePlatformFile_EveryDeviceFits) {
   simulateArgs.insert(simulateArgs.end(), plugArgs.begin(), plugArgs.end());
   std::ostringstream out, err;
   ASSERT_EQ(RunSimulateCommand(simulateArgs, false, out, err), 0) << err.str();
-  for (const nlohmann::json& plug : nlohmann::json::parse(out.str())["plugs"]) {
+  nlohmann::json report = nlohmann::json::parse(out.str());
+  for (const nlohmann::json& plug : report["plugs"]) {
     EXPECT_EQ(plug["fits"], true) << plug.dump();
   }
 }
