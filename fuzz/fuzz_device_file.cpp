@@ -44,7 +44,7 @@ bool LeavesTheFolder(const nlohmann::json& value) {
     auto include = value.find("include");
     if (include != value.end() && include->is_string()) {
       const std::string& file = include->get_ref<const std::string&>();
-      if (file.empty() || file[0] == '/' || file.find("..") != std::string::npos) return true;
+      if ((!file.empty() && file[0] == '/') || file.find("..") != std::string::npos) return true;
     }
   }
   if (value.is_structured()) {
@@ -55,9 +55,13 @@ bool LeavesTheFolder(const nlohmann::json& value) {
   return false;
 }
 
-void RequireOneLine(const std::string& line, const std::string& prefix, const char* what) {
+// One line that begins with a file of the folder, quoted when its name
+// would not show as itself.
+void RequireOneLineNamingAFile(const std::string& line) {
+  const char* what = "a refusal is not one line naming the file";
+  const std::string folder = DeviceFolder() + "/";
   Require(line.find('\n') == std::string::npos, what);
-  Require(line.rfind(prefix, 0) == 0 && line.size() > prefix.size(), what);
+  Require(line.rfind(folder, 0) == 0 || line.rfind("\"" + folder, 0) == 0, what);
 }
 
 }  // namespace
@@ -72,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeviceSpec device;
   std::string error;
   if (!LoadDeviceFile(path, &device, &error)) {
-    RequireOneLine(error, DeviceFolder() + "/", "a refusal is not one line naming the file");
+    RequireOneLineNamingAFile(error);
     Require(error.rfind(path + ": cannot be read (", 0) != 0, "the reader threw");
     return 0;
   }

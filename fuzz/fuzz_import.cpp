@@ -1,11 +1,10 @@
 // hpcpad import on arbitrary bytes as an lspci file (standard input); an
 // input whose length is 1, 2 or 3 past a multiple of 8 runs with --chipset
-// 3, 4 or 5. The
-// command must refuse with exactly one line "hpcpad import: -:LINE: ...",
-// status 1 and nothing on standard output, or write a platform file that the
-// platform-file reader accepts, with every line on standard error a notice
-// about the input; a platform it writes of up to 32 functions is booted, which
-// must run and leave only the driver's buffers.
+// 3, 4 or 5. The command must refuse with exactly one line "hpcpad import:
+// -:LINE: ...", status 1 and nothing on standard output, or write a platform
+// file that the platform-file reader accepts, with every line on standard
+// error a notice about the input; a platform it writes of up to 32 functions
+// is booted, which must run and leave only the driver's buffers.
 #include <cstdint>
 #include <sstream>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
@@ -95,22 +96,30 @@ PciKind KindOf(const std::vector<uint8_t>& config) {
   }
 }
 
-bool HasSibling(const LspciDump& dump, size_t index) {
-  const LspciAddress& a = dump.functions[index].address;
-  for (size_t i = 0; i < dump.functions.size(); ++i) {
-    const LspciAddress& b = dump.functions[i].address;
-    if (i != index && a.domain == b.domain && a.bus == b.bus && a.device == b.device) return true;
-  }
-  return false;
+// A device: domain, bus and device number.
+using DeviceKey = std::tuple<uint32_t, uint8_t, uint8_t>;
+
+DeviceKey DeviceOf(const LspciAddress& address) {
+  return {address.domain, address.bus, address.device};
+}
+
+// How many functions of the dump each device has, counted once for the
+// whole dump: a dump may name hundreds of thousands of functions.
+std::map<DeviceKey, size_t> FunctionsPerDevice(const LspciDump& dump) {
+  std::map<DeviceKey, size_t> counts;
+  for (const LspciFunction& function : dump.functions) ++counts[DeviceOf(function.address)];
+  return counts;
 }
 
 // Each function's bytes: a whole dump as it is, anything less built from
-// the text (a -x header kept).
-std::vector<uint8_t> FunctionBytes(const LspciDump& dump, size_t index, bool* synthesised) {
-  const LspciFunction& function = dump.functions[index];
+// the text (a -x header kept), multi-function when its device has others.
+std::vector<uint8_t> FunctionBytes(const LspciFunction& function,
+                                   const std::map<DeviceKey, size_t>& functionsPerDevice,
+                                   bool* synthesised) {
   *synthesised = function.hex.size() < kHexStandardBytes;
   if (!*synthesised) return function.hex;
-  return SynthesiseConfig(function.text, function.hex, HasSibling(dump, index));
+  bool hasSibling = functionsPerDevice.at(DeviceOf(function.address)) > 1;
+  return SynthesiseConfig(function.text, function.hex, hasSibling);
 }
 
 uint64_t CeilDiv(uint64_t value, uint64_t unit) { return value / unit + (value % unit != 0); }
@@ -506,9 +515,10 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
   Converted converted;
   std::vector<TreeFunction> treeFunctions;
   size_t synthesisedCount = 0, extendedCount = 0;
+  const std::map<DeviceKey, size_t> functionsPerDevice = FunctionsPerDevice(dump);
   for (size_t i = 0; i < dump.functions.size(); ++i) {
     bool synthesised = false;
-    converted.config.push_back(FunctionBytes(dump, i, &synthesised));
+    converted.config.push_back(FunctionBytes(dump.functions[i], functionsPerDevice, &synthesised));
     converted.synthesised.push_back(synthesised);
     synthesisedCount += synthesised;
     extendedCount += dump.functions[i].hex.size() == kHexExtendedBytes;

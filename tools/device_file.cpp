@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
@@ -27,6 +26,11 @@ using Json = nlohmann::json;
 constexpr size_t kMaxFileBytes = size_t{4} << 20;
 constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
+// Functions and includes read for one device, an included file's counted
+// each time it is included: far more functions than the buses below a port
+// hold, and a bound on files that include others many times over, whose
+// functions would otherwise multiply at every level.
+constexpr size_t kMaxEntriesRead = 65536;
 constexpr uint64_t kMaxBarIndex = pci::kEndpointBarCount - 1;
 
 struct DeviceFileError {
@@ -179,8 +183,9 @@ constexpr KindName kKinds[] = {{PciKind::SwitchUpstream, "switchUpstream"},
 
 class DeviceReader {
  public:
-  void ReadFile(const std::string& file, DeviceSpec* device) {
-    Json root = Parse(file);
+  // Reads the device file whose bytes text holds; an include reads its own.
+  void ReadFile(const std::string& file, const std::string& text, DeviceSpec* device) {
+    Json root = Parse(file, text);
     ExpectObject(root, "", {"name", "description", "functions"});
     if (const Json* name = Find(root, "name")) device->name = ReadString(*name, "name");
     if (const Json* description = Find(root, "description"))
@@ -192,7 +197,7 @@ class DeviceReader {
   }
 
  private:
-  Json Parse(const std::string& file) {
+  Json Parse(const std::string& file, const std::string& text) {
     std::error_code code;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(file, code);
     std::string key = code ? file : canonical.string();
@@ -203,12 +208,6 @@ class DeviceReader {
       FailIn(file, "",
              "device files are included more than " + std::to_string(kMaxIncludeDepth) + " deep");
     }
-    if (std::filesystem::is_directory(file, code)) FailIn(file, "", "is a directory");
-    // In chunks up to the limit: an include may name a device or a FIFO
-    // (/dev/zero), which has no size to check first. The reader's line names
-    // the file, as FailIn's do.
-    std::string text, reason;
-    if (!ReadInputFile(file, kMaxFileBytes, &text, &reason)) throw DeviceFileError{"", reason};
     files_.push_back(key);
     names_.push_back(file);
     try {
@@ -233,6 +232,10 @@ class DeviceReader {
     if (!value.is_array()) Fail(path, "expected an array of functions, got " + Describe(value));
     for (size_t i = 0; i < value.size(); ++i) {
       std::string elementPath = Index(path, i);
+      if (++entriesRead_ > kMaxEntriesRead) {
+        Fail(elementPath, "more than " + std::to_string(kMaxEntriesRead) +
+                              " functions and includes read for one device");
+      }
       if (value[i].is_object() && Find(value[i], "include") != nullptr) {
         ReadInclude(value[i], elementPath, depth, nodes);
       } else {
@@ -260,7 +263,14 @@ class DeviceReader {
     DeviceSpec included;
     std::string here = names_.back();
     try {
-      ReadFile(resolved.string(), &included);
+      // Through the bounded reader: an include may name a device or a FIFO
+      // (/dev/zero), which has no size to check first.
+      std::string text, reason;
+      // The reader's line names the file, as FailIn's do.
+      if (!ReadInputFile(resolved.string(), kMaxFileBytes, &text, &reason)) {
+        throw DeviceFileError{"", reason};
+      }
+      ReadFile(resolved.string(), text, &included);
     } catch (const DeviceFileError& e) {
       if (!e.path.empty()) FailIn(resolved.string(), e.path, e.message);
       throw;
@@ -339,6 +349,7 @@ class DeviceReader {
 
   std::vector<std::string> files_;  // canonical paths of the files being read
   std::vector<std::string> names_;  // the same as given, for errors and includes
+  size_t entriesRead_ = 0;
 };
 
 }  // namespace
@@ -356,23 +367,19 @@ bool ReadBarsJson(const nlohmann::json& value, const std::string& path, PciKind 
 
 namespace {
 
-// Whether the file holds JSON (its first character that is not blank is a
-// brace); anything else is read as lspci output.
-bool LooksLikeJson(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char c = 0;
-  while (in.get(c)) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
-  }
-  return true;  // empty or unreadable: the JSON reader says why
+// Whether the bytes hold JSON: the first character that is not blank is a
+// brace. Anything else is read as lspci output; blank bytes go to the JSON
+// reader, which says why they are no device.
+bool LooksLikeJson(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  return first == std::string::npos || text[first] == '{';
 }
 
 // A device from lspci output of its subtree: the functions on its first bus
 // and everything below them, with their BARs from the Region lines, read by
 // the board importer.
-bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* error) {
-  std::string text;
-  if (!ReadInputFile(path, kMaxFileBytes, &text, error)) return false;
+bool LoadLspciDevice(const std::string& path, const std::string& text, DeviceSpec* device,
+                     std::string* error) {
   std::istringstream in(text);
   LspciDump dump;
   LspciError lspciError;
@@ -405,9 +412,14 @@ bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* e
 
 bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* error) {
   *device = DeviceSpec{};
-  if (!LooksLikeJson(path)) {
+  // Read once, whole and bounded, and told apart by its bytes: a pipe or a
+  // FIFO gives its bytes only once, and a stream of blanks has no end to
+  // look past.
+  std::string text;
+  if (!ReadInputFile(path, kMaxFileBytes, &text, error)) return false;
+  if (!LooksLikeJson(text)) {
     try {
-      return LoadLspciDevice(path, device, error);
+      return LoadLspciDevice(path, text, device, error);
     } catch (const std::exception& e) {
       *error = CannotRead(path, e.what());
       return false;
@@ -415,7 +427,7 @@ bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* er
   }
   DeviceReader reader;
   try {
-    reader.ReadFile(path, device);
+    reader.ReadFile(path, text, device);
     if (device->functions.empty()) {
       *error = path + ": functions: a device has at least one function";
       return false;

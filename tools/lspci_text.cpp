@@ -179,10 +179,12 @@ std::string Trimmed(const std::string& line) {
 
 // --- decoded lines
 
+// Numbers are read to eight digits at most: sscanf stores a longer one cut
+// to the low bits of its unsigned, which would pass for a bus number.
 void DecodeBusNumbers(const std::string& rest, LspciText* text) {
   unsigned primary = 0, secondary = 0, subordinate = 0;
-  if (std::sscanf(rest.c_str(), " primary=%x, secondary=%x, subordinate=%x", &primary, &secondary,
-                  &subordinate) == 3 &&
+  if (std::sscanf(rest.c_str(), " primary=%8x, secondary=%8x, subordinate=%8x", &primary,
+                  &secondary, &subordinate) == 3 &&
       primary <= 0xFF && secondary <= 0xFF && subordinate <= 0xFF) {
     text->hasBusNumbers = true;
     text->primaryBus = static_cast<uint8_t>(primary);
@@ -268,7 +270,7 @@ void DecodeSlotCapabilities(const std::string& rest, LspciText* text) {
 
 void DecodeLinkCapabilities(const std::string& rest, LspciText* text) {
   unsigned port = 0;
-  if (std::sscanf(rest.c_str(), " Port #%u", &port) == 1 && port <= 0xFF) {
+  if (std::sscanf(rest.c_str(), " Port #%8u", &port) == 1 && port <= 0xFF) {
     text->hasLinkCapabilities = true;
     text->portNumber = static_cast<uint8_t>(port);
   }

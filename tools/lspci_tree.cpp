@@ -124,8 +124,11 @@ class TreeBuilder {
         }
         continue;
       }
-      for (const auto& [key, bridge] : bridgeBelow_) {
-        if (key.first != function.address.domain) continue;
+      // The bridges of this domain only: a dump may hold many domains.
+      auto first = bridgeBelow_.lower_bound(BusKey{function.address.domain, 0});
+      auto last = bridgeBelow_.upper_bound(BusKey{function.address.domain, 0xFF});
+      for (auto it = first; it != last; ++it) {
+        size_t bridge = it->second;
         if (bus > Secondary(bridge) && bus <= Subordinate(bridge)) {
           return Fail(function, "bus " + BusText(bus) + " of " + Name(i) + " lies inside " +
                                     BusText(Secondary(bridge)) + "-" +

@@ -545,6 +545,8 @@ void ReadPlatform(const Json& root, PlatformSpec* platform) {
 
 OrderedJson WritePlatform(const PlatformSpec& platform) { return WriteObject(kPlatform, platform); }
 
+std::string KeyType(const std::string& keyPath) { return SectionTypeAt(kPlatform, keyPath); }
+
 std::vector<KeyTable> PlatformKeyTables() {
   std::vector<KeyTable> tables;
   AddKeyTables(kPlatform, &tables);

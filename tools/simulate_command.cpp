@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -33,7 +34,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed =
     1;  // a platform file or image that cannot be used, a boot that cannot run
 constexpr int kExitUsage = 2;
-constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
+// The boot ran and the report lists problems, or a plugged device does not fit.
+constexpr int kExitProblems = 3;
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
@@ -55,9 +57,9 @@ constexpr const char* kUsage =
     "                and say for each resource whether it fits; repeatable\n"
     "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
     "                apertures' use as a picture\n"
-    "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
-    "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
-    "report.\n";
+    "Exit status: 0 a clean boot, 3 the report lists problems or a plugged\n"
+    "device does not fit, 1 the file or image cannot be used, 2 a wrong command\n"
+    "line. docs/report.md explains the report.\n";
 constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --preset efi";
 
 struct SimulateArguments {
@@ -249,7 +251,9 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
   } else {
     WriteTextReport(platform.name, report, notes, out);
   }
-  return report.problems.empty() ? kExitOk : kExitProblems;
+  bool everyPlugFits = std::all_of(report.plugs.begin(), report.plugs.end(),
+                                   [](const PlugReport& plug) { return plug.Fits(); });
+  return report.problems.empty() && everyPlugFits ? kExitOk : kExitProblems;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -309,6 +310,7 @@ TEST(ImportText, LinesLspciDoesNotWrite_ArePassedOver) {
     std::string input;
     bool hasPciExpress;  // of the port
     size_t endpointBars;
+    size_t rootBus1Functions = 0;  // the endpoint, when the port's bus numbers were not read
   };
   const Case cases[] = {
       // The decoders' regular expressions recurse once per character: a line
@@ -326,6 +328,12 @@ TEST(ImportText, LinesLspciDoesNotWrite_ArePassedOver) {
        port + express + endpoint + "\tRegion 0: Memory at 80000000 (32-bit) [size=16777216T]\n" +
            "\tRegion 2: Memory at 80100000 (32-bit, non-prefetchable) [size=16K]\n",
        true, 1},
+      // sscanf cut 0x100000002 to its low 32 bits, bus 2.
+      {"a bus number of nine digits",
+       "00:1c.4 PCI bridge [0604]: Intel Corporation Device [8086:7abc] (rev 11)\n"
+       "\tBus: primary=00, secondary=100000002, subordinate=02, sec-latency=0\n" +
+           express + endpoint,
+       true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,9 +343,32 @@ TEST(ImportText, LinesLspciDoesNotWrite_ArePassedOver) {
     ASSERT_EQ(platform.rootBridges[0].size(), 1u);
     const PciNodeSpec& node = platform.rootBridges[0][0];
     EXPECT_EQ(node.kind, c.hasPciExpress ? PciKind::RootPort : PciKind::ConventionalBridge);
-    ASSERT_EQ(node.children.size(), 1u);
-    EXPECT_EQ(node.children[0].bars.size(), c.endpointBars);
+    ASSERT_EQ(platform.rootBridges[1].size(), c.rootBus1Functions);
+    const PciNodeSpec& ethernet =
+        c.rootBus1Functions != 0 ? platform.rootBridges[1][0] : node.children.at(0);
+    EXPECT_EQ(ethernet.bars.size(), c.endpointBars);
   }
+}
+
+// 200,000 bridges, each in a domain of its own, fill most of the 16 MiB an
+// input may have. Finding each function's siblings and checking each root
+// function against every bridge took time quadratic in the functions
+// (minutes here); both now look only at the function's own device or domain.
+TEST(ImportText, HundredsOfThousandsOfFunctions_AreAnsweredInSeconds) {
+  std::string text;
+  for (int domain = 0; domain < 200000; ++domain) {
+    char bridge[96];
+    std::snprintf(bridge, sizeof bridge,
+                  "%08x:00:00.0 PCI bridge: x\n\tBus: primary=00, secondary=01, subordinate=01\n",
+                  domain);
+    text += bridge;
+  }
+  auto start = std::chrono::steady_clock::now();
+  ImportRun run = RunImport({"-"}, text);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("-:5: a third root bus (0002:00"), std::string::npos) << run.err;
+  EXPECT_LT(seconds, 30.0);
 }
 
 TEST(ImportCommand, BadArguments_AreUsageErrors) {

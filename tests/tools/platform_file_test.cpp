@@ -429,4 +429,33 @@ TEST(PlatformFile, FormatDocumentShowsTheSchemasKeyTables) {
     ADD_FAILURE() << "key table of no section: " << title;
 }
 
+// A key path as error lines and advise name it, down through objects,
+// fixed arrays and lists, to the type its row reads.
+TEST(PlatformFile, KeyType_FollowsTheKeyPathToItsRow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"name", "string"},
+      {"hobs.controllerHandOff.present", "boolean"},
+      {"hobs.controllerHandOff.controllers[1].present", "switch"},
+      {"hobs.controllerHandOff.controllers[0].rootPortNumber", "integer 0..255"},
+      {"protocols.controllerPadding.records[0].memSizeMb", "integer 0..65535"},
+      {"protocols.integratedPadding.blockPresent", "boolean"},
+      {"variables.PchSetup.portBusCount[27]", "integer 0..255"},
+      {"variables.Setup.controllerEnable[0]", "switch"},
+      {"hobs.extra[5].guid", "GUID"},
+      {"chipset.deviceId", "integer 0..0xFFFF"},
+      // No key there: out of the array, past a scalar, unknown, malformed.
+      {"variables.PchSetup.portBusCount[28]", ""},
+      {"hobs.controllerHandOff.controllers[2].present", ""},
+      {"name.first", ""},
+      {"hobs.nothing", ""},
+      {"hobs.extra[x].guid", ""},
+      {"hobs.extra[0]guid", ""},
+      {"variables.Setup.controllerEnable[99999999999]", ""},
+      {"", ""},
+  };
+  for (const auto& [path, type] : cases) {
+    EXPECT_EQ(platform_file::KeyType(path), type) << path;
+  }
+}
+
 }  // namespace
