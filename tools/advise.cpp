@@ -5,8 +5,10 @@
 #include <regex>
 
 #include "tools/function_text.h"
+#include "tools/platform_file_schema.h"
 #include "tools/plug_report.h"
 #include "tools/resource_report.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -157,6 +159,12 @@ class Adviser {
     for (size_t i = 0; i < base.plugs.size(); ++i) AddToGroup(base, i);
     for (RootPortGroup& group : groups_) Prepare(group, base);
     Search();
+    if (hopeless_) {
+      // The values searched were only the smallest that keep the rest as it
+      // is; changing them makes nothing fit that did not.
+      platform_ = platform;
+      advice_.changes.clear();
+    }
     advice_.advised = platform_;
     BootWithPlugs(platform_, plugs_, &advice_.check, error);
     advice_.fits = advice_.reasons.empty();
@@ -181,7 +189,7 @@ class Adviser {
       group.device = root.device;
       group.function = root.function;
       group.label = PortText(root.rootBridge, 0, root.device, root.function) +
-                    (root.name.empty() ? "" : " \"" + root.name + "\"");
+                    (root.name.empty() ? "" : " " + QuotedText(root.name));
       group.plugs.push_back(plugIndex);
       groups_.push_back(group);
       return;
@@ -243,7 +251,7 @@ class Adviser {
         index = spec != nullptr && spec->portNumber != 0 ? spec->portNumber - 1u : kPchPortFields;
       }
       if (index >= (pch ? kPchPortFields : kSaPortFields)) {
-        advice_.reasons.push_back(group.label + ": no setup field holds this port's amounts");
+        NoSetting(group.label + ": no setup field holds this port's amounts");
         return;
       }
       int controller = ControllerEntry(pch ? kPchKind : kSaKind, index);
@@ -251,9 +259,9 @@ class Adviser {
       if (needsPrefetchable && !overridden) {
         controller = UseControllerOverride(pch ? kPchKind : kSaKind, index, controller);
         if (controller < 0) {
-          advice_.reasons.push_back(group.label +
-                                    ": prefetchable memory comes only from an override, and both "
-                                    "hand-off controller entries are taken");
+          NoSetting(group.label +
+                    ": prefetchable memory comes only from an override, and both hand-off "
+                    "controller entries are taken");
           return;
         }
         overridden = true;
@@ -268,7 +276,7 @@ class Adviser {
         return;
       }
     } else {
-      advice_.reasons.push_back(group.label + ": no setup field or override sets its padding");
+      NoSetting(group.label + ": no setup field or override sets its padding");
       return;
     }
     if (overridden) {
@@ -278,9 +286,7 @@ class Adviser {
         StartAlignmentFromNeed(prefix + "pmemAlignBits", base, group, PlugResource::Prefetchable);
       }
       if (needsIo) {
-        advice_.reasons.push_back(group.label +
-                                  ": I/O: its padding comes from an override, which reserves "
-                                  "no I/O");
+        NoSetting(group.label + ": I/O: its padding comes from an override, which reserves no I/O");
       }
       group.keys = {prefix + "busCount", prefix + "memAlignBits", prefix + "memSizeMb"};
       if (needsPrefetchable) {
@@ -475,7 +481,8 @@ class Adviser {
       const ResourceVerdict& verdict = plug.resources[static_cast<size_t>(ref.resource)];
       if (verdict.fits || verdict.optional) continue;
       std::string head = PortText(plug.rootBridge, plug.bus, plug.device, plug.function) + " <- " +
-                         plug.deviceName + ": " + ref.key + " = " + std::to_string(value) + ": ";
+                         EscapeControls(plug.deviceName) + ": " + ref.key + " = " +
+                         std::to_string(value) + ": ";
       if (RootWindowUnassigned(group, ref.resource)) {
         for (const std::string& problem : last_.problems) {
           if (problem.find(PortText(group.rootBridge, 0, group.device, group.function)) !=
@@ -576,7 +583,7 @@ class Adviser {
         KeepWhatFits();
         if (Fits(group, ref, ref.get(platform_))) continue;
         if (!SearchAmount(group, ref, &value)) {
-          advice_.reasons.push_back(reason_);
+          NoSetting(reason_);
         } else {
           advice_.reasons.push_back(ref.key + ": the search did not settle; try it with " +
                                     std::to_string(value));
@@ -585,8 +592,15 @@ class Adviser {
     }
   }
 
+  // A reason why no setting makes every device fit: then no change is advised.
+  void NoSetting(const std::string& reason) {
+    advice_.reasons.push_back(reason);
+    hopeless_ = true;
+  }
+
   std::vector<PlugArgument> plugs_;
   Advice& advice_;
+  bool hopeless_ = false;
   PlatformSpec platform_;
   std::vector<RootPortGroup> groups_;
   BootReport last_;
@@ -610,6 +624,14 @@ bool AdviseSettings(const PlatformSpec& platform, const std::vector<PlugArgument
                     Advice* advice, std::string* error) {
   *advice = Advice{};
   return Adviser(plugs, advice).Run(platform, error);
+}
+
+nlohmann::ordered_json FieldValue(const std::string& key, uint64_t value) {
+  using platform_file::Boolean;
+  if (platform_file::KeyType(key) == Boolean::Type(platform_file::TypeForm::kOne)) {
+    return value != 0;
+  }
+  return value;
 }
 
 bool LowerAmountByOneStep(PlatformSpec& platform, const std::string& key) {

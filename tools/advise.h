@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/boot/boot.h"
 #include "tools/plug.h"
 
@@ -17,8 +19,13 @@ struct FieldChange {
   uint64_t after = 0;
 };
 
+// The value as the key's row in a platform file takes it, so that it can be
+// pasted there: true or false for a boolean key, the number otherwise.
+nlohmann::ordered_json FieldValue(const std::string& key, uint64_t value);
+
 struct Advice {
-  std::vector<FieldChange> changes;  // in the order they were found
+  std::vector<FieldChange> changes;  // in the order they were found; none when a reason
+                                     // says no setting makes every device fit
   PlatformSpec advised;              // the platform with the changes made
   BootReport check;                  // the boot of the advised platform with the devices
   bool fits = false;

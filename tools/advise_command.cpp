@@ -29,8 +29,23 @@ constexpr int kExitNoSetting = 3;  // no setting makes every device fit
 constexpr const char* kPrefix = "hpcpad advise: ";
 constexpr const char* kUsageLine =
     "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]";
+constexpr const char* kUsage =
+    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+    "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
+    "default board) with which every device fits at its port at once, prints\n"
+    "the platform-file fields to change, and checks them by simulating the\n"
+    "advised platform again with the devices plugged.\n"
+    "  --plug PORT=DEVICE  a device (a device file or an lspci dump) for the\n"
+    "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
+    "  --json        the same facts as one JSON object\n"
+    "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
+    "                picture\n"
+    "Exit status: 0 every device fits with the advice, 3 not every device can\n"
+    "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
+    "docs/device-format.md explains the advice.\n";
 
 struct AdviseArguments {
+  bool help = false;
   bool json = false;
   std::string svgPath;
   std::string platformPath;
@@ -41,7 +56,9 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
                     std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--json") {
+    if (arg == "--help" || arg == "-h") {
+      parsed->help = true;
+    } else if (arg == "--json") {
       parsed->json = true;
     } else if (arg == "--plug" || arg == "--svg") {
       if (i + 1 == args.size() || args[i + 1].empty()) {
@@ -59,7 +76,7 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
       return false;
     }
   }
-  if (parsed->plugs.empty()) {
+  if (parsed->plugs.empty() && !parsed->help) {
     *error = std::string("give at least one --plug PORT=DEVICE (") + kUsageLine + ")";
     return false;
   }
@@ -67,26 +84,32 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
 }
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
-  out << "Platform: " << name << "\n";
-  if (advice.changes.empty()) {
+  out << "Platform: " << EscapeControls(name) << "\n";
+  if (advice.changes.empty() && !advice.reasons.empty()) {
+    out << "Change nothing.\n";
+  } else if (advice.changes.empty()) {
     out << "Change nothing: the settings are already the smallest that fit.\n";
   } else {
     out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")
         << " of the platform file:\n";
     for (const FieldChange& change : advice.changes) {
-      out << "  " << change.key << ": " << change.before << " -> " << change.after << "\n";
+      out << "  " << change.key << ": " << FieldValue(change.key, change.before).dump() << " -> "
+          << FieldValue(change.key, change.after).dump() << "\n";
     }
   }
   if (!advice.reasons.empty()) {
     out << "\nNo setting makes every device fit:\n";
-    for (const std::string& reason : advice.reasons) out << "  - " << reason << "\n";
+    for (const std::string& reason : advice.reasons)
+      out << "  - " << EscapeControls(reason) << "\n";
   }
   out << "\nCheck: simulated again with the advised values";
   WritePlugSection(advice.check, out);
   out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
   if (!advice.check.problems.empty()) {
     out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
-    for (const std::string& problem : advice.check.problems) out << "  - " << problem << "\n";
+    for (const std::string& problem : advice.check.problems) {
+      out << "  - " << EscapeControls(problem) << "\n";
+    }
   }
 }
 
@@ -95,7 +118,9 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   root["platform"] = name;
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const FieldChange& change : advice.changes) {
-    changes.push_back({{"key", change.key}, {"before", change.before}, {"after", change.after}});
+    changes.push_back({{"key", change.key},
+                       {"before", FieldValue(change.key, change.before)},
+                       {"after", FieldValue(change.key, change.after)}});
   }
   root["changes"] = std::move(changes);
   root["fits"] = advice.fits;
@@ -111,6 +136,10 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!ParseArguments(args, &parsed, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kUsage;
+    return kExitOk;
   }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;

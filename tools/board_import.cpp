@@ -16,7 +16,7 @@
 #include "tools/hex_text.h"
 #include "tools/lspci_hex.h"
 #include "tools/lspci_tree.h"
-#include "tools/platform_file.h"
+#include "tools/platform_file_layout.h"
 #include "tools/root_port_function_fields.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "include/pi_dependency_expression.h"
 #include "include/platform_interfaces.h"
 #include "tools/guid_text.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 std::string ItemText(const std::string& item, size_t place) {
   bool printable = item.size() <= kMaxQuotedItem;
   for (char c : item) printable = printable && std::isprint(static_cast<unsigned char>(c));
-  if (printable) return "'" + item + "'";
+  if (printable) return ShownArgument(item);
   return "item " + std::to_string(place);
 }
 

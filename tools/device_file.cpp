@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
 #include "include/pci_registers.h"
 #include "sim/platform/bar_layout.h"
 #include "tools/board_import.h"
+#include "tools/file_failure.h"
 #include "tools/file_input.h"
 #include "tools/hex_text.h"
 #include "tools/lspci_parse.h"
@@ -183,8 +183,9 @@ constexpr KindName kKinds[] = {{PciKind::SwitchUpstream, "switchUpstream"},
 
 class DeviceReader {
  public:
-  void ReadFile(const std::string& file, DeviceSpec* device) {
-    Json root = Parse(file);
+  // Reads the device file whose bytes text holds; an include reads its own.
+  void ReadFile(const std::string& file, const std::string& text, DeviceSpec* device) {
+    Json root = Parse(file, text);
     ExpectObject(root, "", {"name", "description", "functions"});
     if (const Json* name = Find(root, "name")) device->name = ReadString(*name, "name");
     if (const Json* description = Find(root, "description"))
@@ -196,7 +197,7 @@ class DeviceReader {
   }
 
  private:
-  Json Parse(const std::string& file) {
+  Json Parse(const std::string& file, const std::string& text) {
     std::error_code code;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(file, code);
     std::string key = code ? file : canonical.string();
@@ -207,12 +208,6 @@ class DeviceReader {
       FailIn(file, "",
              "device files are included more than " + std::to_string(kMaxIncludeDepth) + " deep");
     }
-    if (std::filesystem::is_directory(file, code)) FailIn(file, "", "is a directory");
-    if (!std::ifstream(file, std::ios::binary)) FailIn(file, "", "cannot be opened");
-    // In chunks up to the limit: an include may name a device or a FIFO
-    // (/dev/zero), which has no size to check first.
-    std::string text, reason;
-    if (!ReadInputFile(file, kMaxFileBytes, &text, &reason)) FailIn(file, "", reason);
     files_.push_back(key);
     names_.push_back(file);
     try {
@@ -268,7 +263,14 @@ class DeviceReader {
     DeviceSpec included;
     std::string here = names_.back();
     try {
-      ReadFile(resolved.string(), &included);
+      // Through the bounded reader: an include may name a device or a FIFO
+      // (/dev/zero), which has no size to check first.
+      std::string text, reason;
+      // The reader's line names the file, as FailIn's do.
+      if (!ReadInputFile(resolved.string(), kMaxFileBytes, &text, &reason)) {
+        throw DeviceFileError{"", reason};
+      }
+      ReadFile(resolved.string(), text, &included);
     } catch (const DeviceFileError& e) {
       if (!e.path.empty()) FailIn(resolved.string(), e.path, e.message);
       throw;
@@ -365,30 +367,19 @@ bool ReadBarsJson(const nlohmann::json& value, const std::string& path, PciKind 
 
 namespace {
 
-// Whether the file holds JSON (its first character that is not blank is a
-// brace); anything else is read as lspci output.
-bool LooksLikeJson(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char c = 0;
-  while (in.get(c)) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
-  }
-  return true;  // empty or unreadable: the JSON reader says why
+// Whether the bytes hold JSON: the first character that is not blank is a
+// brace. Anything else is read as lspci output; blank bytes go to the JSON
+// reader, which says why they are no device.
+bool LooksLikeJson(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  return first == std::string::npos || text[first] == '{';
 }
 
 // A device from lspci output of its subtree: the functions on its first bus
 // and everything below them, with their BARs from the Region lines, read by
 // the board importer.
-bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* error) {
-  if (!std::ifstream(path, std::ios::binary)) {
-    *error = path + ": cannot be opened";
-    return false;
-  }
-  std::string text, reason;
-  if (!ReadInputFile(path, kMaxFileBytes, &text, &reason)) {
-    *error = path + ": " + reason;
-    return false;
-  }
+bool LoadLspciDevice(const std::string& path, const std::string& text, DeviceSpec* device,
+                     std::string* error) {
   std::istringstream in(text);
   LspciDump dump;
   LspciError lspciError;
@@ -421,17 +412,22 @@ bool LoadLspciDevice(const std::string& path, DeviceSpec* device, std::string* e
 
 bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* error) {
   *device = DeviceSpec{};
-  if (!LooksLikeJson(path)) {
+  // Read once, whole and bounded, and told apart by its bytes: a pipe or a
+  // FIFO gives its bytes only once, and a stream of blanks has no end to
+  // look past.
+  std::string text;
+  if (!ReadInputFile(path, kMaxFileBytes, &text, error)) return false;
+  if (!LooksLikeJson(text)) {
     try {
-      return LoadLspciDevice(path, device, error);
+      return LoadLspciDevice(path, text, device, error);
     } catch (const std::exception& e) {
-      *error = path + ": cannot be read (" + e.what() + ")";
+      *error = CannotRead(path, e.what());
       return false;
     }
   }
   DeviceReader reader;
   try {
-    reader.ReadFile(path, device);
+    reader.ReadFile(path, text, device);
     if (device->functions.empty()) {
       *error = path + ": functions: a device has at least one function";
       return false;
@@ -441,7 +437,7 @@ bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* er
   } catch (const DeviceFileError& e) {
     *error = e.path.empty() ? e.message : path + ": " + e.path + ": " + e.message;
   } catch (const std::exception& e) {
-    *error = path + ": cannot be read (" + e.what() + ")";
+    *error = CannotRead(path, e.what());
   }
   return false;
 }

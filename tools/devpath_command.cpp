@@ -130,7 +130,7 @@ bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err)
   size_t number = 0;
   std::string error;
   bool readWhole = ReadInputLines(
-      in, kMaxInputBytes,
+      in, "standard input", kMaxInputBytes,
       [&](std::string line) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -138,7 +138,7 @@ bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err)
         allGood &= RenderPath("line " + std::to_string(number), line, out, err);
       },
       &error);
-  if (!readWhole) err << "hpcpad devpath: standard input: " << error << "\n";
+  if (!readWhole) err << kPrefix << error << "\n";
   return allGood && readWhole;
 }
 

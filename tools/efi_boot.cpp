@@ -8,6 +8,7 @@
 #include "tools/efi_image.h"
 #include "tools/file_input.h"
 #include "tools/physical_windows.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -35,9 +36,12 @@ EfiImage* FindOrLoad(std::vector<uint8_t> file, std::string* error) {
 bool PrepareImageBoot(const std::string& imagePath, BootOptions* options, std::string* error) {
   std::vector<uint8_t> file;
   EfiImage* image = nullptr;
-  if (ReadInputFile(imagePath, kMaxInputBytes, &file, error))
-    image = FindOrLoad(std::move(file), error);
-  if (image == nullptr) return false;
+  if (!ReadInputFile(imagePath, kMaxInputBytes, &file, error)) return false;
+  image = FindOrLoad(std::move(file), error);
+  if (image == nullptr) {
+    *error = ShownArgument(imagePath) + ": " + *error;
+    return false;
+  }
   options->entry = image->Entry();
   // Each boot starts from the image's load-time data and the hardware just
   // laid out; the windows of the boot before are released first.

@@ -8,5 +8,6 @@
 // Loads the image at imagePath and fills options so that BootPlatform calls
 // the image's entry point, with the simulated hardware mapped at its physical
 // addresses before the entry runs. The image stays loaded for the rest of the
-// process. Returns false with one line of explanation in error.
+// process. Returns false with one line of explanation in error, naming the
+// image as ShownArgument shows it.
 bool PrepareImageBoot(const std::string& imagePath, BootOptions* options, std::string* error);

@@ -6,19 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <istream>
 #include <streambuf>
+
+#include "tools/file_failure.h"
+#include "tools/shown_text.h"
 
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
 
-std::string TooLarge(size_t limit) { return "is larger than " + std::to_string(limit) + " bytes"; }
-
-std::string Reason(const char* what, int code) {
-  return std::string(what) + " (" + std::strerror(code) + ")";
+std::string TooLarge(const std::string& name, size_t limit) {
+  return ShownArgument(name) + ": is larger than " + std::to_string(limit) + " bytes";
 }
 
 // Closes the descriptor on every way out of the read.
@@ -43,12 +43,12 @@ template <typename Buffer>
 bool ReadWhole(const std::string& path, size_t limit, Buffer* bytes, std::string* error) {
   OpenFile file(path);
   if (file.fd() < 0) {
-    *error = Reason("cannot open", errno);
+    *error = CannotOpen(path, ErrnoReason(errno));
     return false;
   }
   struct stat status;
   if (fstat(file.fd(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    *error = "is a directory";
+    *error = ShownArgument(path) + ": is a directory";
     return false;
   }
   bytes->clear();
@@ -62,13 +62,13 @@ bool ReadWhole(const std::string& path, size_t limit, Buffer* bytes, std::string
       continue;
     }
     if (got < 0) {
-      *error = Reason("cannot read", errno);
+      *error = CannotRead(path, ErrnoReason(errno));
       return false;
     }
     bytes->resize(used + static_cast<size_t>(got));
     if (got == 0) return true;
   }
-  *error = TooLarge(limit);
+  *error = TooLarge(path, limit);
   return false;
 }
 
@@ -85,7 +85,7 @@ bool ReadInputFile(const std::string& path, size_t limit, std::vector<uint8_t>* 
 
 // Byte by byte from the stream's own buffer: a larger read would wait for
 // more input than a person typing a line has given.
-bool ReadInputLines(std::istream& in, size_t limit,
+bool ReadInputLines(std::istream& in, const std::string& name, size_t limit,
                     const std::function<void(const std::string&)>& onLine, std::string* error) {
   using Traits = std::istream::traits_type;
   std::streambuf* buffer = in.rdbuf();
@@ -97,12 +97,12 @@ bool ReadInputLines(std::istream& in, size_t limit,
       c = buffer->sbumpc();
     } catch (const std::exception& e) {
       // A file buffer reports a failed read (of a directory, say) by throwing.
-      *error = std::string("cannot read (") + e.what() + ")";
+      *error = CannotRead(name, e.what());
       return false;
     }
     if (Traits::eq_int_type(c, Traits::eof())) break;
     if (total == limit) {
-      *error = TooLarge(limit);
+      *error = TooLarge(name, limit);
       return false;
     }
     if (Traits::to_char_type(c) == '\n') {

@@ -7,6 +7,7 @@
 
 #include "tools/commands.h"
 #include "tools/shown_text.h"
+#include "tools/standard_output.h"
 #include "tools/version.h"
 
 namespace {
@@ -24,6 +25,25 @@ constexpr const char* kUsage =
 
 constexpr int kExitUsage = 2;
 
+const char* const kCommands[] = {"simulate", "advise", "import", "devpath", "platform", "package"};
+
+bool IsCommand(const std::string& name) {
+  for (const char* command : kCommands) {
+    if (name == command) return true;
+  }
+  return false;
+}
+
+int RunCommand(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "simulate")
+    return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
+  if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
+  if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
+  return RunAdviseCommand(args, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,21 +54,17 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
-    return 0;
+    return FinishStandardOutput(args[0], 0, std::cerr);
   }
   if (args[0] == "--version") {
     std::cout << "hpcpad " << kHpcpadVersion << "\n";
-    return 0;
+    return FinishStandardOutput(args[0], 0, std::cerr);
   }
   std::string command = args[0];
   args.erase(args.begin());
-  if (command == "simulate")
-    return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
-  if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
-  if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
-  if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
-  if (command == "package") return RunPackageCommand(args, std::cout, std::cerr);
-  if (command == "advise") return RunAdviseCommand(args, std::cout, std::cerr);
+  if (IsCommand(command)) {
+    return FinishStandardOutput(command, RunCommand(command, args), std::cerr);
+  }
   std::cerr << "hpcpad: unknown command " << ShownArgument(command)
             << " (commands: simulate, advise, import, devpath, platform, package; hpcpad --help "
                "lists them)\n";

@@ -15,6 +15,7 @@
 #include "tools/firmware_file.h"
 #include "tools/firmware_volume.h"
 #include "tools/guid_text.h"
+#include "tools/shown_text.h"
 #include "tools/staged_file.h"
 
 namespace {
@@ -26,8 +27,21 @@ constexpr int kExitUsage = 2;
 constexpr const char* kPrefix = "hpcpad package: ";
 constexpr const char* kUsage =
     "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]";
+constexpr const char* kHelp =
+    "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
+    "Wraps the driver image IMAGE in a PI firmware file, a DXE driver, for a\n"
+    "board's firmware volume.\n"
+    "  -o FILE.ffs       the firmware file to write\n"
+    "  --volume FILE.fd  also write a minimal firmware volume holding only it\n"
+    "  --depex GUID,...  the protocols the driver waits for (TRUE: none); by\n"
+    "                    default the variable architectural protocol and the SA\n"
+    "                    port policy protocol\n"
+    "Each output is a regular file, new or replaced whole; another kind of file\n"
+    "(a device, a symbolic link) is refused. Exit status: 0 written, 1 the image,\n"
+    "the list or an output cannot be used, 2 a wrong command line.\n";
 
 struct PackageArguments {
+  bool help = false;
   std::string imagePath;
   std::string filePath;
   std::string volumePath;
@@ -45,8 +59,28 @@ bool SamePath(const std::string& a, const std::string& b) {
   return resolvedA == resolvedB;
 }
 
-// Returns false with one line in *error for an unknown option, an option
-// without its value, a missing image or output, or a second image.
+// Stores the value of -o, --volume or --depex; false with one line in *error
+// when the option was given before, as a second value would silently win.
+bool TakeOnce(const std::string& option, const std::string& value, PackageArguments* parsed,
+              std::string* error) {
+  bool given = option == "-o"         ? !parsed->filePath.empty()
+               : option == "--volume" ? !parsed->volumePath.empty()
+                                      : parsed->dependenciesGiven;
+  if (given) {
+    *error = option + " is given twice; one value at a time";
+    return false;
+  }
+  if (option == "-o") parsed->filePath = value;
+  if (option == "--volume") parsed->volumePath = value;
+  if (option == "--depex") {
+    parsed->dependenciesGiven = true;
+    parsed->dependencies = value;
+  }
+  return true;
+}
+
+// Returns false with one line in *error for an unknown or repeated option,
+// an option without its value, a missing image or output, or a second image.
 bool ParseArguments(const std::vector<std::string>& args, PackageArguments* parsed,
                     std::string* error) {
   bool optionsEnded = false;
@@ -55,28 +89,26 @@ bool ParseArguments(const std::vector<std::string>& args, PackageArguments* pars
     bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
     if (isOption && arg == "--") {
       optionsEnded = true;
+    } else if (isOption && (arg == "--help" || arg == "-h")) {
+      parsed->help = true;
     } else if (isOption && (arg == "-o" || arg == "--volume" || arg == "--depex")) {
       if (i + 1 == args.size()) {
         *error = arg + " needs a value (" + kUsage + ")";
         return false;
       }
-      const std::string& value = args[++i];
-      if (arg == "-o") parsed->filePath = value;
-      if (arg == "--volume") parsed->volumePath = value;
-      if (arg == "--depex") {
-        parsed->dependenciesGiven = true;
-        parsed->dependencies = value;
-      }
+      if (!TakeOnce(arg, args[++i], parsed, error)) return false;
     } else if (isOption) {
-      *error = "unknown option '" + arg + "' (" + kUsage + ")";
+      *error = "unknown option " + ShownArgument(arg) + " (" + kUsage + ")";
       return false;
     } else if (parsed->imagePath.empty()) {
       parsed->imagePath = arg;
     } else {
-      *error = "one image at a time ('" + parsed->imagePath + "', then '" + arg + "')";
+      *error = "one image at a time (" + ShownArgument(parsed->imagePath) + ", then " +
+               ShownArgument(arg) + ")";
       return false;
     }
   }
+  if (parsed->help) return true;
   if (parsed->imagePath.empty() || parsed->filePath.empty()) {
     *error = std::string("needs an image and -o FILE.ffs (") + kUsage + ")";
     return false;
@@ -99,9 +131,9 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
   std::vector<uint8_t> image;
   PeImage headers;
   std::vector<PeBaseRelocation> relocations;
-  if (!ReadInputFile(parsed.imagePath, kMaxInputBytes, &image, error) ||
-      !ReadDriverImage(image, &headers, &relocations, error)) {
-    *error = parsed.imagePath + ": " + *error;
+  if (!ReadInputFile(parsed.imagePath, kMaxInputBytes, &image, error)) return false;
+  if (!ReadDriverImage(image, &headers, &relocations, error)) {
+    *error = ShownArgument(parsed.imagePath) + ": " + *error;
     return false;
   }
   if (!BuildDriverFile(image, EncodeDependencyExpression(protocols), file, error)) return false;
@@ -112,12 +144,16 @@ int Package(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   PackageArguments parsed;
   std::string error;
   if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitUsage;
+  }
+  if (parsed.help) {
+    out << kHelp;
+    return kExitOk;
   }
   std::vector<uint8_t> file, volume;
   if (!BuildOutputs(parsed, &file, &volume, &error)) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   // Both outputs are written in full before either is put in place.
@@ -127,13 +163,14 @@ int Package(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       (parsed.volumePath.empty() || stagedVolume.Write(parsed.volumePath, volume, &error));
   if (!staged || !stagedFile.Commit(&error) ||
       (!parsed.volumePath.empty() && !stagedVolume.Commit(&error))) {
-    err << kPrefix << error << "\n";
+    err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  out << parsed.filePath << ": DXE driver file " << GuidText(kHpcpadFileGuid) << ", " << file.size()
-      << " bytes\n";
+  out << ShownArgument(parsed.filePath) << ": DXE driver file " << GuidText(kHpcpadFileGuid) << ", "
+      << file.size() << " bytes\n";
   if (!parsed.volumePath.empty()) {
-    out << parsed.volumePath << ": firmware volume holding it, " << volume.size() << " bytes\n";
+    out << ShownArgument(parsed.volumePath) << ": firmware volume holding it, " << volume.size()
+        << " bytes\n";
   }
   return kExitOk;
 }
@@ -146,7 +183,7 @@ int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, s
   try {
     return Package(args, out, err);
   } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << e.what() << "\n";
+    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
   } catch (...) {
     err << kPrefix << "internal error\n";
   }

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/file_failure.h"
 #include "tools/file_input.h"
 #include "tools/platform_file_json.h"
 #include "tools/platform_file_schema.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -107,9 +109,11 @@ bool ParsePlatformText(const std::string& text, const std::string& sourceName,
   } catch (const Json::parse_error& e) {
     *error = sourceName + ": not valid JSON: " + WithoutExceptionPrefix(e.what());
   } catch (const std::exception& e) {
-    *error = sourceName + ": cannot be read: " + WithoutExceptionPrefix(e.what());
+    // What the JSON reader refuses beyond its syntax (a number too large
+    // for any type): the text's fault, named after its source as the others.
+    *error = sourceName + ": " + WithoutExceptionPrefix(e.what());
   } catch (...) {
-    *error = sourceName + ": cannot be read";
+    *error = sourceName + ": not a platform file";
   }
   return false;
 }
@@ -117,15 +121,12 @@ bool ParsePlatformText(const std::string& text, const std::string& sourceName,
 bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error) {
   std::string text;
   try {
-    if (!ReadInputFile(path, kMaxInputBytes, &text, error)) {
-      *error = path + ": " + *error;
-      return false;
-    }
+    if (!ReadInputFile(path, kMaxInputBytes, &text, error)) return false;
   } catch (const std::exception& e) {
-    *error = path + ": cannot read (" + e.what() + ")";
+    *error = CannotRead(path, e.what());
     return false;
   }
-  return ParsePlatformText(text, path, platform, error);
+  return ParsePlatformText(text, ShownArgument(path), platform, error);
 }
 
 bool LoadNamedPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error) {

@@ -6,23 +6,20 @@
 
 #include "sim/platform/platform.h"
 
-// Levels of a PCI tree that a platform file holds, the functions on a root
-// bus the first: far more bridges stacked than any machine has, and a bound
-// on the reader's recursion. Tools that write platform files keep to it.
-inline constexpr int kMaxPciDepth = 64;
-
 // Reads the platform file at path into *platform, starting from a default
 // PlatformSpec. Returns true on success. On failure returns false and puts one
-// line in *error: "<path>: <key path>: <what is wrong>", or "<path>: <what>"
-// when the file cannot be read (see ReadInputFile: a directory, a file past
-// 16 MiB) or is not JSON; *platform is then unspecified. Never throws.
+// line in *error, the path shown as ShownArgument shows it: "<path>: <key
+// path>: <what is wrong>", "<path>: <what>" when it is not JSON, or
+// ReadInputFile's line when it cannot be read (a directory, a file past
+// 16 MiB); *platform is then unspecified. Never throws.
 bool LoadPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
 
 // LoadPlatformFile for a command: a platform the file leaves unnamed takes
 // the file's name without its folder and extension, as the reports show it.
 bool LoadNamedPlatformFile(const std::string& path, PlatformSpec* platform, std::string* error);
 
-// The same for the text of a platform file; sourceName begins the error line.
+// The same for the text of a platform file; sourceName, as it is to be
+// shown, names the text in the error line.
 bool ParsePlatformText(const std::string& text, const std::string& sourceName,
                        PlatformSpec* platform, std::string* error);
 

@@ -61,6 +61,9 @@ struct FieldRow {
   void (*given)(Record* record) = nullptr;
   bool required = false;           // an error when missing; always written
   const char* excludes = nullptr;  // a key that may not be given together with this one
+  // The type of the value at rest below this key ("[0].present"), "" when
+  // none is there; null for a value that holds no keys a path can name.
+  std::string (*typeAt)(const std::string& rest) = nullptr;
 };
 
 enum class Writing {
@@ -183,6 +186,39 @@ void AddKeyTables(const Section<Record>& section, std::vector<KeyTable>* tables)
   for (const FieldRow<Record>& row : section) row.tables(tables);
 }
 
+// The index at the start of rest ("[3]..."): false unless rest starts with
+// one; *next is where the rest after it begins.
+inline bool PathIndex(const std::string& rest, size_t* index, size_t* next) {
+  constexpr size_t kMaxDigits = 9;
+  size_t close = rest.find(']');
+  if (rest.empty() || rest[0] != '[' || close == std::string::npos || close == 1 ||
+      close > kMaxDigits + 1) {
+    return false;
+  }
+  *index = 0;
+  for (size_t i = 1; i < close; ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return false;
+    *index = *index * 10 + static_cast<size_t>(rest[i] - '0');
+  }
+  *next = close + 1;
+  return true;
+}
+
+// The type the format document gives the value at path below the section
+// ("busCount", "records[0].busCount"), or "" when no key is there.
+template <typename Record>
+std::string SectionTypeAt(const Section<Record>& section, const std::string& path) {
+  size_t end = path.find_first_of(".[");
+  std::string key = path.substr(0, end);
+  std::string rest = end == std::string::npos ? "" : path.substr(end);
+  for (const FieldRow<Record>& row : section) {
+    if (key != row.key) continue;
+    if (rest.empty()) return row.type(TypeForm::kOne);
+    return row.typeAt != nullptr ? row.typeAt(rest) : "";
+  }
+  return "";
+}
+
 // --- codecs
 
 // "integer " / "integers " / "" before a range.
@@ -202,6 +238,9 @@ struct Scalar {
     return written;
   }
   static void Tables(std::vector<KeyTable>*) {}
+  static std::string TypeAt(const std::string& rest) {
+    return rest.empty() ? Codec::Type(TypeForm::kOne) : "";
+  }
 };
 
 // An integer 0..Max, written as a JSON number.
@@ -309,6 +348,12 @@ struct UpTo {
     return "up to " + std::to_string(N) + " " + Element::Type(TypeForm::kMany);
   }
   static void Tables(std::vector<KeyTable>* tables) { Element::Tables(tables); }
+  static std::string TypeAt(const std::string& rest) {
+    if (rest.empty()) return Type(TypeForm::kOne);
+    size_t index = 0, next = 0;
+    if (!PathIndex(rest, &index, &next) || index >= N) return "";
+    return Element::TypeAt(rest.substr(next));
+  }
 };
 
 // In a row: an array of Element as long as the field's std::array.
@@ -334,6 +379,10 @@ struct Object {
     return "object";
   }
   static void Tables(std::vector<KeyTable>* tables) { AddKeyTables(kSection, tables); }
+  static std::string TypeAt(const std::string& rest) {
+    if (rest.empty()) return Type(TypeForm::kOne);
+    return rest[0] == '.' ? SectionTypeAt(kSection, rest.substr(1)) : "";
+  }
 };
 
 // Any number of objects of one section.
@@ -360,6 +409,12 @@ struct ListOf {
     return "array of `" + InlineForm(kSection) + "`";
   }
   static void Tables(std::vector<KeyTable>* tables) { AddKeyTables(kSection, tables); }
+  static std::string TypeAt(const std::string& rest) {
+    if (rest.empty()) return Type(TypeForm::kOne);
+    size_t index = 0, next = 0;
+    if (!PathIndex(rest, &index, &next) || next == rest.size() || rest[next] != '.') return "";
+    return SectionTypeAt(kSection, rest.substr(next + 1));
+  }
 };
 
 // --- rows
@@ -404,7 +459,10 @@ struct Bound {
 template <auto Member, typename Codec>
 constexpr FieldRow<typename Bound<Member, Codec>::Record> Field(const char* key) {
   using B = Bound<Member, Codec>;
-  return {key, &B::Resolved::Type, &B::Read, &B::Write, &B::Resolved::Tables};
+  FieldRow<typename B::Record> row = {key, &B::Resolved::Type, &B::Read, &B::Write,
+                                      &B::Resolved::Tables};
+  row.typeAt = &B::Resolved::TypeAt;
+  return row;
 }
 
 template <auto Member, typename Codec>
@@ -431,7 +489,9 @@ constexpr auto Presence() {
 template <const auto& kSection>
 constexpr auto Part(const char* key) {
   using C = Object<kSection>;
-  return FieldRow<typename C::Value>{key, &C::Type, &C::Read, &C::Write, &C::Tables};
+  FieldRow<typename C::Value> row = {key, &C::Type, &C::Read, &C::Write, &C::Tables};
+  row.typeAt = &C::TypeAt;
+  return row;
 }
 
 // A key that is checked but goes nowhere.

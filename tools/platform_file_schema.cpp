@@ -17,6 +17,7 @@
 #include "sim/platform/bar_layout.h"
 #include "tools/hex_text.h"
 #include "tools/platform_file.h"
+#include "tools/platform_file_layout.h"
 #include "tools/root_port_function_fields.h"
 
 namespace platform_file {
@@ -543,6 +544,8 @@ void ReadPlatform(const Json& root, PlatformSpec* platform) {
 }
 
 OrderedJson WritePlatform(const PlatformSpec& platform) { return WriteObject(kPlatform, platform); }
+
+std::string KeyType(const std::string& keyPath) { return SectionTypeAt(kPlatform, keyPath); }
 
 std::vector<KeyTable> PlatformKeyTables() {
   std::vector<KeyTable> tables;

@@ -2,6 +2,7 @@
 // the reader, the writer and the format document's key tables all follow.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "sim/platform/platform.h"
@@ -22,5 +23,11 @@ OrderedJson WritePlatform(const PlatformSpec& platform);
 // The key table of every section, the top level first, with each key's type
 // as docs/platform-format.md gives it.
 std::vector<KeyTable> PlatformKeyTables();
+
+// The type the format document gives the value at keyPath, a key path as
+// error lines name it ("hobs.controllerHandOff.present": "boolean",
+// "protocols.controllerPadding.records[0].busCount": "integer 0..255"), or
+// "" when no key of a platform file is there.
+std::string KeyType(const std::string& keyPath);
 
 }  // namespace platform_file

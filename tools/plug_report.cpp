@@ -5,6 +5,7 @@
 #include "tools/function_text.h"
 #include "tools/plug.h"
 #include "tools/resource_report.h"
+#include "tools/shown_text.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ constexpr const char* kResourceKeys[kPlugResources] = {"buses", "memory", "prefe
 
 std::string PortLine(const PlugReport& plug) {
   std::string line = PortText(plug.rootBridge, plug.bus, plug.device, plug.function);
-  if (!plug.portName.empty()) line += " \"" + plug.portName + "\"";
-  return line + " <- " + plug.deviceName + ": " + (plug.Fits() ? "fits" : "does not fit");
+  if (!plug.portName.empty()) line += " " + QuotedText(plug.portName);
+  return line + " <- " + EscapeControls(plug.deviceName) + ": " +
+         (plug.Fits() ? "fits" : "does not fit");
 }
 
 }  // namespace

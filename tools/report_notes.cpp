@@ -1,6 +1,7 @@
 #include "tools/report_notes.h"
 
 #include "include/efi_status.h"
+#include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
 #include "tools/function_text.h"
@@ -61,21 +62,26 @@ bool PchSetupReadable(const PlatformSpec& platform) {
   return platform.pchSetup.present && platform.pchSetup.size <= kPchSetupBytes;
 }
 
-void NoteChipset(const PlatformSpec& platform, std::vector<std::string>& notes) {
+// The chipset is the function at 00:1F.0 however it is laid (the chipset of
+// the platform file, or a function of the tree there, as an import lays it):
+// the boot gives the Device ID the driver reads.
+void NoteChipset(const PlatformSpec& platform, const BootReport& report,
+                 std::vector<std::string>& notes) {
   std::vector<size_t> on = SwitchedOn(platform.pchSetup.rootPortHotPlug);
   if (!PchSetupReadable(platform) || on.empty()) return;
   std::string switched = "PchSetup switches on PCH root " + PortList(on);
-  if (!platform.chipset.present) {
+  uint16_t id = report.chipsetDeviceId;
+  if (id == pci::kAbsentDeviceId) {
     notes.push_back(switched +
                     ", but no chipset function answers at 00:1F.0: without its Device ID the "
                     "driver lists no PCH root port");
     return;
   }
-  std::string deviceId = HexText(platform.chipset.deviceId, 4);
+  std::string deviceId = HexText(id, 4);
   // The driver's own table (include/platform_layouts.h); docs/platform-format.md
   // gives it too, and a test boots the linked driver with each family to keep
   // them in agreement.
-  const PchGenerationRow* family = FindPchGeneration(platform.chipset.deviceId);
+  const PchGenerationRow* family = FindPchGeneration(id);
   if (family == nullptr) {
     notes.push_back(switched + ", but the driver does not recognise the chipset's Device ID " +
                     deviceId +
@@ -206,7 +212,7 @@ void NoteOvercommit(const BootNodeReport& node, std::vector<std::string>& notes)
 std::vector<std::string> ReportNotes(const PlatformSpec& platform, const BootReport& report) {
   std::vector<std::string> notes;
   NoteOversizedVariables(platform, notes);
-  NoteChipset(platform, notes);
+  NoteChipset(platform, report, notes);
   NoteEmptyList(platform, report, notes);
   for (const auto& rootBridge : report.rootBridges) {
     for (const BootNodeReport& node : rootBridge) NoteOvercommit(node, notes);

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +20,7 @@
 #include "tools/commands.h"
 #include "tools/config_dump.h"
 #include "tools/efi_boot.h"
+#include "tools/file_failure.h"
 #include "tools/platform_file.h"
 #include "tools/plug.h"
 #include "tools/report.h"
@@ -33,7 +34,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed =
     1;  // a platform file or image that cannot be used, a boot that cannot run
 constexpr int kExitUsage = 2;
-constexpr int kExitProblems = 3;  // the boot ran and the report lists problems
+// The boot ran and the report lists problems, or a plugged device does not fit.
+constexpr int kExitProblems = 3;
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
@@ -55,9 +57,9 @@ constexpr const char* kUsage =
     "                and say for each resource whether it fits; repeatable\n"
     "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
     "                apertures' use as a picture\n"
-    "Exit status: 0 a clean boot, 3 the report lists problems, 1 the file or\n"
-    "image cannot be used, 2 a wrong command line. docs/report.md explains the\n"
-    "report.\n";
+    "Exit status: 0 a clean boot, 3 the report lists problems or a plugged\n"
+    "device does not fit, 1 the file or image cannot be used, 2 a wrong command\n"
+    "line. docs/report.md explains the report.\n";
 constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --preset efi";
 
 struct SimulateArguments {
@@ -169,9 +171,10 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
   return true;
 }
 
-// The loader's and image reader's lines, prefixed by the command.
+// The image's line (it names the image), with how to build the image when
+// there is none.
 std::string ImageError(const std::string& path, const std::string& error) {
-  std::string line = ShownArgument(path) + ": " + error;
+  std::string line = error;
   std::error_code code;
   if (!std::filesystem::exists(path, code)) {
     line += " (" + std::string(kBuildImage) + " builds build/efi/hpcpad.efi)";
@@ -182,8 +185,9 @@ std::string ImageError(const std::string& path, const std::string& error) {
 bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) WriteConfigDump(report, file);
+  if (file) file.close();
   if (!file) {
-    *error = ShownArgument(path) + ": cannot be written (" + std::strerror(errno) + ")";
+    *error = CannotWrite(path, ErrnoReason(errno));
     return false;
   }
   return true;
@@ -247,7 +251,9 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
   } else {
     WriteTextReport(platform.name, report, notes, out);
   }
-  return report.problems.empty() ? kExitOk : kExitProblems;
+  bool everyPlugFits = std::all_of(report.plugs.begin(), report.plugs.end(),
+                                   [](const PlugReport& plug) { return plug.Fits(); });
+  return report.problems.empty() && everyPlugFits ? kExitOk : kExitProblems;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "tools/staged_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "tools/file_failure.h"
 #include "tools/refusal.h"
 
 namespace {
@@ -16,8 +17,30 @@ namespace {
 constexpr int kTemporaryNameTries = 16;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
 
-bool Fail(const std::string& path, const char* what, std::string* error) {
-  return Refuse(error, path + ": cannot " + what + ": " + std::strerror(errno));
+bool Fail(const std::string& path, std::string* error) {
+  return Refuse(error, CannotWrite(path, ErrnoReason(errno)));
+}
+
+// Why the file at path is not written when it is not a regular file, or null
+// when nothing or a regular file is there. Renaming over a device node, a FIFO or a
+// symbolic link would replace it with a regular file (as root, /dev/full or
+// /dev/stdout) instead of writing to it, so those are refused; a symbolic
+// link is not followed either, as the file it names may be any of them.
+const char* NotARegularFile(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return nullptr;
+  if (S_ISLNK(status.st_mode)) return "it is a symbolic link, not followed: give the file it names";
+  if (S_ISDIR(status.st_mode)) return "it is a directory, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    return "it is a device, not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  return "it is a socket, not a regular file";
+}
+
+bool RefuseNonRegular(const std::string& path, std::string* error) {
+  const char* why = NotARegularFile(path);
+  if (why == nullptr) return true;
+  return Refuse(error, CannotWrite(path, why));
 }
 
 // Opens a new file named after path; returns its descriptor, or -1 with errno set.
@@ -51,9 +74,10 @@ StagedFile::~StagedFile() {
 bool StagedFile::Write(const std::string& path, const std::vector<uint8_t>& bytes,
                        std::string* error) {
   path_ = path;
+  if (!RefuseNonRegular(path, error)) return false;
   std::string temporary;
   int fd = CreateTemporary(path, &temporary);
-  if (fd < 0) return Fail(path, "create the file", error);
+  if (fd < 0) return Fail(path, error);
   temporary_ = temporary;
   bool written = WriteAll(fd, bytes);
   int writeErrno = errno;
@@ -63,17 +87,19 @@ bool StagedFile::Write(const std::string& path, const std::vector<uint8_t>& byte
   }
   if (!written) {
     errno = writeErrno;
-    return Fail(path, "write the file", error);
+    return Fail(path, error);
   }
   return true;
 }
 
 bool StagedFile::Commit(std::string* error) {
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    bool failed = Fail(path_, "put the file in place", error);
+  // Again just before the rename: the path may have changed since Write.
+  bool placed = RefuseNonRegular(path_, error);
+  if (placed && rename(temporary_.c_str(), path_.c_str()) != 0) placed = Fail(path_, error);
+  if (!placed) {
     unlink(temporary_.c_str());
     temporary_.clear();
-    return failed;
+    return false;
   }
   temporary_.clear();
   return true;

@@ -16,12 +16,14 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Writes bytes to a new temporary file in path's folder, with the
-  // permissions a new file gets there. Returns false with one line in error
-  // (naming path) when it cannot be created or written.
+  // permissions a new file gets there. Returns false with one line in error,
+  // "cannot write PATH (reason)", when it cannot be created or written, or
+  // when something other than a regular file is at path (a device, a FIFO,
+  // a directory or a symbolic link, which are neither followed nor replaced).
   bool Write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-  // Renames the temporary file to the path given to Write, replacing any
-  // file there. Returns false with one line in error, removing the
-  // temporary file.
+  // Renames the temporary file to the path given to Write, replacing the
+  // regular file there if any. Returns false with one line in error, removing
+  // the temporary file.
   bool Commit(std::string* error);
 
  private:

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/file_failure.h"
 #include "tools/function_text.h"
 #include "tools/hex_text.h"
 #include "tools/plug.h"
@@ -27,6 +28,7 @@ constexpr int kApertureBarWidth = 300;
 
 constexpr const char* kGreen = "#2e9d4a";
 constexpr const char* kRed = "#d43c3c";
+constexpr const char* kAmber = "#e8a33d";  // a miss by optional BARs only: the device still fits
 constexpr const char* kReserveFill = "#dde3ea";
 constexpr const char* kReserveEdge = "#7a8896";
 constexpr const char* kUsedFill = "#4a78b5";
@@ -93,6 +95,11 @@ uint64_t ReserveOf(const BootNodeReport& node, size_t resource) {
   return window.assigned ? window.size : 0;
 }
 
+const char* NeedColour(const ResourceVerdict& verdict) {
+  if (verdict.fits) return kGreen;
+  return verdict.optional ? kAmber : kRed;
+}
+
 class SvgWriter {
  public:
   SvgWriter(const BootReport& report) : report_(report) {}
@@ -144,8 +151,10 @@ class SvgWriter {
     Text(x + 98, y_, "need that fits");
     Rect(x + 200, y_ - 10, 14, kBarHeight, kRed);
     Text(x + 218, y_, "need that misses");
-    Rect(x + 340, y_ - 10, 14, kBarHeight, kUsedFill);
-    Text(x + 358, y_, "aperture used");
+    Rect(x + 340, y_ - 10, 14, kBarHeight, kAmber);
+    Text(x + 358, y_, "optional, left out");
+    Rect(x + 480, y_ - 10, 14, kBarHeight, kUsedFill);
+    Text(x + 498, y_, "aperture used");
   }
 
   void Node(const BootNodeReport& node, int depth) {
@@ -174,7 +183,8 @@ class SvgWriter {
   }
 
   // Four bars: the reserve as a grey bar, the need over it, green when it
-  // fits and red when it misses; scaled to the larger of the two.
+  // fits, red when it misses, and amber when it misses by optional BARs only,
+  // which the verdict counts as fitting; scaled to the larger of the two.
   void PortBars(const BootNodeReport& node, const PlugReport* plug) {
     for (size_t r = 0; r < kPlugResources; ++r) {
       int x = kBarsLeft + static_cast<int>(r) * (kBarWidth + kBarGap);
@@ -193,7 +203,7 @@ class SvgWriter {
       Rect(x, y_ - 12, kBarWidth, kBarHeight, "none", "#eeeeee");
       Rect(x, y_ - 12, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
       if (plug != nullptr && need != 0) {
-        Rect(x, y_ - 10, needWidth, kBarHeight - 4, plug->resources[r].fits ? kGreen : kRed);
+        Rect(x, y_ - 10, needWidth, kBarHeight - 4, NeedColour(plug->resources[r]));
       }
     }
   }
@@ -241,7 +251,7 @@ bool WriteSvgFile(const std::string& path, const std::string& platformName,
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out << SvgReport(platformName, report);
   if (!out) {
-    *error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    *error = CannotWrite(path, ErrnoReason(errno));
     return false;
   }
   return true;

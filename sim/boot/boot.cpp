@@ -1,6 +1,8 @@
 #include "sim/boot/boot.h"
 
 #include "driver/driver_entry.h"
+#include "include/pci_registers.h"
+#include "include/platform_layouts.h"
 #include "sim/boot/enumerator.h"
 #include "sim/boot/resource_allocator.h"
 #include "sim/boot/session.h"
@@ -21,6 +23,8 @@ BootReport BootPlatform(const PlatformSpec& platform, const BootOptions& options
   Hardware().SetAccessLogging(false);
   ApplyPlatformFirmware(platform);
   LayPciTree(platform);
+  report.chipsetDeviceId =
+      Hardware().PeekConfig16(0, kChipsetBus, kChipsetDevice, kChipsetFunction, pci::kDeviceId);
   if (options.beforeEntry) {
     std::string error;
     if (!options.beforeEntry(&error)) {

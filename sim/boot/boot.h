@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/efi_system_table.h"
+#include "include/pci_registers.h"
 #include "sim/boot/resources.h"
 #include "sim/platform/platform.h"
 
@@ -77,6 +78,10 @@ struct BootOptions {
 struct BootReport {
   EFI_STATUS entryStatus = 0;
   bool protocolInstalled = false;
+  // The Device ID at 00:1F.0 of root bridge 0 as the driver reads it, from
+  // the chipset or from a function of the tree laid there; 0xFFFF when no
+  // function answers.
+  uint16_t chipsetDeviceId = pci::kAbsentDeviceId;
   std::vector<RootHpcReport> rootHpcs;
   std::array<std::vector<BootNodeReport>, 2> rootBridges;
   bool configReadsKnown = false;

@@ -147,9 +147,11 @@ ResourceVerdict WindowVerdict(BootNodeReport& scratchPort, const BootNodeReport&
   verdict.fits = end <= windowEnd;
   if (!verdict.fits) {
     verdict.missesBy = end - windowEnd;
-    if (verdict.need <= verdict.reserve) {
-      verdict.note = "the window's base is not aligned enough for the largest BAR";
-    }
+    // From a base aligned for the largest BAR the device would end need -
+    // reserve past the window; any more is the alignment's gap at the base.
+    bool pastTheNeed =
+        verdict.need <= verdict.reserve || verdict.missesBy != verdict.need - verdict.reserve;
+    if (pastTheNeed) verdict.note = "the window's base is not aligned enough for the largest BAR";
   }
   return verdict;
 }

@@ -64,9 +64,12 @@ struct ResourceVerdict {
   uint64_t need = 0;     // bus numbers or bytes, packed from an aligned base
   uint64_t reserve = 0;  // the port's bus range or window
   bool fits = true;
-  uint64_t missesBy = 0;  // past the end of the reserve, when it does not fit
+  // How far the device, placed from the window's actual base with each BAR
+  // aligned to its size, runs past the end of the reserve; need - reserve
+  // unless the note says why not.
+  uint64_t missesBy = 0;
   bool optional = false;  // every BAR of the need is optional
-  std::string note;       // why it misses although need <= reserve
+  std::string note;       // why it misses by other than need - reserve
 };
 
 // A device hot-added into a port after the boot.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/advise.h"
 #include "tools/commands.h"
+#include "tools/platform_file.h"
 
 namespace {
 
@@ -44,6 +47,9 @@ struct AdviseCase {
 void PrintTo(const AdviseCase& c, std::ostream* os) { *os << c.name; }
 
 const AdviseCase kCases[] = {
+    // Prefetchable memory at an SA root port: the controller override,
+    // switched on through booleans and switches.
+    {"EgpuAtPegSlot", {"PEG slot=" + kDevices + "egpu.json"}},
     {"EgpuAtBothThunderboltPorts",
      {"Thunderbolt port 0=" + kDevices + "egpu.json",
       "Thunderbolt port 1=" + kDevices + "egpu.json"}},
@@ -75,6 +81,62 @@ TEST_P(AdviseTest, AdviceFitsAndEveryAmountIsTheSmallest) {
         << change.key << " = " << change.after << " still fits one step lower";
   }
   EXPECT_GT(lowered, 0u);
+}
+
+// Sets the value at a key path ("a.b[0].c") of a platform file's JSON,
+// making the objects on the way; an array element is set or appended.
+void SetAtKeyPath(nlohmann::json& root, const std::string& path, const nlohmann::json& value) {
+  nlohmann::json* at = &root;
+  for (size_t i = 0; i < path.size();) {
+    if (path[i] == '[') {
+      size_t close = path.find(']', i);
+      size_t index = std::stoul(path.substr(i + 1, close - i - 1));
+      if (!at->is_array()) *at = nlohmann::json::array();
+      ASSERT_LE(index, at->size()) << path << " in " << at->dump();
+      if (index == at->size()) at->push_back(nullptr);
+      at = &(*at)[index];
+      i = close + 1;
+    } else {
+      i += path[i] == '.' ? 1 : 0;
+      size_t end = std::min(path.find_first_of(".[", i), path.size());
+      if (!at->is_object()) *at = nlohmann::json::object();
+      at = &(*at)[path.substr(i, end - i)];
+      i = end;
+    }
+  }
+  *at = value;
+}
+
+// The advice as printed, pasted into the platform file it was given: the
+// file reads, and every device fits when it is simulated again.
+TEST_P(AdviseTest, PastedIntoThePlatformFile_EveryDeviceFits) {
+  std::string board = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-paste.json";
+  std::ofstream(board) << FormatPlatformText(DefaultPlatform());
+  std::vector<std::string> plugArgs;
+  for (const std::string& plug : GetParam().plugs)
+    plugArgs.insert(plugArgs.end(), {"--plug", plug});
+
+  std::vector<std::string> adviseArgs = {"--json", board};
+  adviseArgs.insert(adviseArgs.end(), plugArgs.begin(), plugArgs.end());
+  std::ostringstream adviceOut, adviceErr;
+  ASSERT_EQ(RunAdviseCommand(adviseArgs, adviceOut, adviceErr), 0) << adviceErr.str();
+  nlohmann::json advice = nlohmann::json::parse(adviceOut.str());
+  ASSERT_FALSE(advice["changes"].empty());
+
+  nlohmann::json file = nlohmann::json::parse(std::ifstream(board));
+  for (const nlohmann::json& change : advice["changes"]) {
+    SetAtKeyPath(file, change["key"], change["after"]);
+  }
+  std::ofstream(board, std::ios::trunc) << file.dump(2);
+
+  std::vector<std::string> simulateArgs = {"--json", board};
+  simulateArgs.insert(simulateArgs.end(), plugArgs.begin(), plugArgs.end());
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSimulateCommand(simulateArgs, false, out, err), 0) << err.str();
+  nlohmann::json report = nlohmann::json::parse(out.str());
+  for (const nlohmann::json& plug : report["plugs"]) {
+    EXPECT_EQ(plug["fits"], true) << plug.dump();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultBoard, AdviseTest, ::testing::ValuesIn(kCases),
@@ -110,6 +172,10 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_EQ(status, 3) << err.str();
   EXPECT_NE(out.str().find("No setting makes every device fit:"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("the aperture"), std::string::npos) << out.str();
+  // Nothing makes it fit, so nothing is to be changed: the search's values
+  // were only the smallest with which the rest still fits (bus counts of 0).
+  EXPECT_NE(out.str().find("Change nothing.\n"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find(" -> "), std::string::npos) << out.str();
 
   // An integrated port's padding comes from its override, which reserves
   // no I/O: a required I/O BAR cannot be given room there.
@@ -124,6 +190,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_NE(out2.str().find("I/O: its padding comes from an override, which reserves no I/O"),
             std::string::npos)
       << out2.str();
+  EXPECT_EQ(out2.str().find(" -> "), std::string::npos) << out2.str();
 
   // Four dock chains behind slot 1's two switches: the division counts.
   std::ostringstream out3, err3;
@@ -136,6 +203,46 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
       << out3.str() << err3.str();
   EXPECT_NE(out3.str().find("variables.PchSetup.portBusCount[4]: 48 -> "), std::string::npos)
       << out3.str();
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Names come from the platform and device files: a line break or a terminal
+// escape in one is shown escaped in the reasons and in the check's verdicts,
+// as the tree shows names.
+TEST(Advise, NamesFromTheFiles_AreShownEscaped) {
+  PlatformSpec platform = DefaultPlatform();
+  for (PciNodeSpec& node : platform.rootBridges[0]) {
+    if (node.name == "Thunderbolt port 0") node.name = "Thunder\x1B[31mbolt\nport";
+  }
+  std::string board = WriteTemp("escaped-board.json", FormatPlatformText(platform));
+  std::string device = WriteTemp("escaped-device.json",
+                                 R"({"name": "legacy\ncard\u001b[0m", "functions": [
+                                    {"kind": "endpoint", "bars": [
+                                    {"index": 0, "type": "io", "size": 64}]}]})");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAdviseCommand({"--plug", "0000:00:07.0=" + device, board}, out, err), 3)
+      << err.str();
+  std::string text = out.str();
+  EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+  EXPECT_NE(text.find("  - 00:07.0 \"Thunder\\u001B[31mbolt\\nport\": I/O: its padding comes"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" <- legacy\\ncard\\u001B[0m: does not fit\n"), std::string::npos) << text;
+}
+
+TEST(Advise, HelpShowsTheUsageWithStatusZero) {
+  for (const char* help : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunAdviseCommand({help}, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("usage: hpcpad advise [--json]", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("Exit status: 0"), std::string::npos) << out.str();
+    EXPECT_TRUE(err.str().empty()) << err.str();
+  }
 }
 
 TEST(Advise, RefusesWithOneLine) {

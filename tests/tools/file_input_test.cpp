@@ -31,7 +31,7 @@ struct FileCase {
   const char* path;     // null: a file of content in the temporary folder
   std::string content;  // of that file
   size_t limit;
-  std::string error;  // empty: read whole
+  std::string error;  // empty: read whole; "@" stands for the path
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
@@ -44,7 +44,9 @@ TEST_P(ReadInputFileTest, ReadsWithinTheLimitOrSaysWhyNot) {
   if (!c.path) std::ofstream(path, std::ios::binary) << c.content;
   std::string bytes, error;
   bool read = ReadInputFile(path, c.limit, &bytes, &error);
-  EXPECT_EQ(error, c.error);
+  std::string expected = c.error;
+  if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
+  EXPECT_EQ(error, expected);
   EXPECT_EQ(read, c.error.empty());
   if (read) EXPECT_EQ(bytes, c.content);
   if (!c.path) std::filesystem::remove(path);
@@ -55,14 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FileCase{"Empty", nullptr, "", 10, ""},
                       FileCase{"ExactlyTheLimit", nullptr, "0123456789", 10, ""},
                       FileCase{"OneBytePastTheLimit", nullptr, "0123456789A", 10,
-                               "is larger than 10 bytes"},
+                               "@: is larger than 10 bytes"},
                       // Larger than one chunk of the read.
                       FileCase{"ManyChunks", nullptr, std::string(200000, 'x'), kMaxInputBytes, ""},
                       FileCase{"Missing", "/nonexistent/input", "", 10,
-                               "cannot open (No such file or directory)"},
-                      FileCase{"Directory", "/", "", 10, "is a directory"},
+                               "cannot open /nonexistent/input (No such file or directory)"},
+                      FileCase{"Directory", "/", "", 10, "/: is a directory"},
                       // A device without an end: the read stops one byte past the limit.
-                      FileCase{"DevZero", "/dev/zero", "", kMaxInputBytes, kTooLarge}),
+                      FileCase{"DevZero", "/dev/zero", "", kMaxInputBytes, "@: " + kTooLarge}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO has no size to check first; its writer sends more than the limit.
@@ -81,7 +83,7 @@ TEST(ReadInputFile, FifoPastTheLimitStops) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_FALSE(ReadInputFile(path, 4096, &bytes, &error));
-  EXPECT_EQ(error, "is larger than 4096 bytes");
+  EXPECT_EQ(error, path + ": is larger than 4096 bytes");
   writer.join();
   unlink(path.c_str());
 }
@@ -96,8 +98,8 @@ TEST(ReadInputLines, HandsOnEachLineAndStopsPastTheLimit) {
   const Case cases[] = {
       {"a\nb\r\n\nlast", 100, {"a", "b\r", "", "last"}, ""},
       {"ab\ncd", 5, {"ab", "cd"}, ""},
-      {"ab\ncd\nef", 5, {"ab"}, "is larger than 5 bytes"},
-      {std::string(64, 'x'), 10, {}, "is larger than 10 bytes"},
+      {"ab\ncd\nef", 5, {"ab"}, "standard input: is larger than 5 bytes"},
+      {std::string(64, 'x'), 10, {}, "standard input: is larger than 10 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -105,7 +107,8 @@ TEST(ReadInputLines, HandsOnEachLineAndStopsPastTheLimit) {
     std::vector<std::string> lines;
     std::string error;
     bool whole = ReadInputLines(
-        in, c.limit, [&](const std::string& line) { lines.push_back(line); }, &error);
+        in, "standard input", c.limit, [&](const std::string& line) { lines.push_back(line); },
+        &error);
     EXPECT_EQ(whole, c.error.empty());
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(lines, c.lines);

@@ -9,6 +9,7 @@
 #include "sim/boot/boot.h"
 #include "tests/tools/real_lspci.h"
 #include "tools/platform_file.h"
+#include "tools/report_notes.h"
 
 namespace {
 
@@ -49,6 +50,38 @@ TEST(ImportRealBoards, WholeMachines_BootAndNameExactlyTheirNameableHotPlugRootP
       if (node.hotPlugController) EXPECT_TRUE(node.firmwareReserveKnown) << node.name;
     });
     EXPECT_EQ(Sorted(unnamed), Sorted(board.unnamed));
+  }
+}
+
+bool AnyNoteHas(const std::vector<std::string>& notes, const std::string& part) {
+  return std::any_of(notes.begin(), notes.end(),
+                     [&](const std::string& note) { return note.find(part) != std::string::npos; });
+}
+
+// The notes explain the report, so none may deny what it shows: an import
+// lays the chipset as the dumped function at 00:1f.0, which the driver reads
+// as it would read the platform file's chipset.
+TEST(ImportRealBoards, WholeMachines_CarryNoNoteThatTheReportContradicts) {
+  SKIP_WITHOUT_REAL_LSPCI();
+  for (const RealBoard& board : RealBoards()) {
+    SCOPED_TRACE(std::string(board.file) + " --chipset " + std::to_string(board.chipset));
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ImportPlatform(ImportArgs(board), "", &platform, &error)) << error;
+    BootReport report = BootPlatform(platform, BootOptions{});
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    std::vector<std::string> notes = ReportNotes(platform, report);
+
+    bool chipsetInTree = false;
+    for (const BootNodeReport& node : report.rootBridges[0]) {
+      chipsetInTree |= node.bus == 0 && node.device == 31 && node.function == 0;
+    }
+    bool pchPortListed =
+        std::any_of(report.rootHpcs.begin(), report.rootHpcs.end(),
+                    [](const RootHpcReport& hpc) { return hpc.device >= 27 && hpc.device <= 29; });
+    if (chipsetInTree) EXPECT_FALSE(AnyNoteHas(notes, "no chipset function answers at 00:1F.0"));
+    if (pchPortListed) EXPECT_FALSE(AnyNoteHas(notes, "lists no PCH root port"));
+    if (!report.rootHpcs.empty()) EXPECT_FALSE(AnyNoteHas(notes, "no root controller is listed"));
   }
 }
 

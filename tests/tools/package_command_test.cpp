@@ -1,6 +1,7 @@
 // hpcpad package: the firmware file's and the volume's layout as firmware
 // reads them, the dependency expressions, and refusals that leave no output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -215,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackageDependencyTest, ::testing::ValuesIn(Depen
 
 // How a refused run's input is made in the test's folder.
 enum class Input { kImage, kTextFile, kTruncatedImage, kApplicationImage };
+// What stands at @/out.ffs before the run: a rename would replace any of
+// these with a regular file (as root, /dev/full or /dev/stdout alike).
+enum class AtOutput { kNothing, kFifo, kLinkToAFile, kDanglingLink, kFolder };
 
 struct RefusedCase {
   const char* name;
@@ -222,6 +226,7 @@ struct RefusedCase {
   std::vector<std::string> args;  // "@" stands for the test's folder
   int status;
   std::string errorStart;  // "@" stands for the test's folder
+  AtOutput atOutput = AtOutput::kNothing;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -246,43 +251,88 @@ const RefusedCase kRefused[] = {
      Input::kImage,
      {"@/none.efi", "-o", "@/out.ffs"},
      1,
-     "hpcpad package: @/none.efi: cannot open"},
+     "hpcpad package: cannot open @/none.efi (No such file or directory)"},
+    {"ImageWithLineBreak",
+     Input::kImage,
+     {"@/no\nimage.efi", "-o", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot open \"@/no\\nimage.efi\" (No such file or directory)"},
     {"FileInMissingFolder",
      Input::kImage,
      {"@/in.efi", "-o", "@/no/out.ffs"},
      1,
-     "hpcpad package: @/no/out.ffs: cannot create"},
-    {"FileIsAFolder", Input::kImage, {"@/in.efi", "-o", "@"}, 1, "hpcpad package: @: cannot"},
+     "hpcpad package: cannot write @/no/out.ffs (No such file or directory)"},
+    {"FileWithLineBreak",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/a\nb/out.ffs"},
+     1,
+     "hpcpad package: cannot write \"@/a\\nb/out.ffs\" (No such file or directory)"},
+    {"FileIsTheFolder",
+     Input::kImage,
+     {"@/in.efi", "-o", "@"},
+     1,
+     "hpcpad package: cannot write @ (it is a directory, not a regular file)"},
+    {"FileIsAFifo",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot write @/out.ffs (it is a FIFO, not a regular file)",
+     AtOutput::kFifo},
+    {"FileIsALink",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot write @/out.ffs (it is a symbolic link, not followed: give the "
+     "file it names)",
+     AtOutput::kLinkToAFile},
+    {"FileIsADanglingLink",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot write @/out.ffs (it is a symbolic link",
+     AtOutput::kDanglingLink},
+    {"VolumeIsALink",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/file.ffs", "--volume", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot write @/out.ffs (it is a symbolic link",
+     AtOutput::kLinkToAFile},
+    {"VolumeIsAFolder",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/file.ffs", "--volume", "@/out.ffs"},
+     1,
+     "hpcpad package: cannot write @/out.ffs (it is a directory, not a regular file)",
+     AtOutput::kFolder},
     {"VolumeInMissingFolder",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/no/out.fd"},
      1,
-     "hpcpad package: @/no/out.fd: cannot create"},
+     "hpcpad package: cannot write @/no/out.fd (No such file or directory)"},
     {"DepexNotAGuid",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", "protocol"},
      1,
-     "hpcpad package: --depex: 'protocol' is not a GUID"},
+     "hpcpad package: --depex: protocol is not a GUID"},
     {"DepexEmpty",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", ""},
      1,
-     "hpcpad package: --depex: '' is not a GUID"},
+     "hpcpad package: --depex: \"\" is not a GUID"},
     {"DepexTrailingComma",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", std::string(kOtherGuid) + ","},
      1,
-     "hpcpad package: --depex: '' is not a GUID"},
+     "hpcpad package: --depex: \"\" is not a GUID"},
     {"DepexTrueInAList",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", std::string(kOtherGuid) + ",TRUE"},
      1,
-     "hpcpad package: --depex: 'TRUE' is not a GUID"},
+     "hpcpad package: --depex: TRUE is not a GUID"},
     {"DepexGuidWithoutDashes",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", "C6AA1F2755974802-9F63-D62836598635X"},
      1,
-     "hpcpad package: --depex: 'C6AA1F2755974802-9F63-D62836598635X' is not a GUID"},
+     "hpcpad package: --depex: C6AA1F2755974802-9F63-D62836598635X is not a GUID"},
     {"DepexLineBreak",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", std::string(kOtherGuid) + ",x\ny"},
@@ -294,12 +344,38 @@ const RefusedCase kRefused[] = {
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--sign"},
      2,
-     "hpcpad package: unknown option '--sign'"},
+     "hpcpad package: unknown option --sign"},
+    {"UnknownOptionWithLineBreak",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs", "--si\ngn"},
+     2,
+     "hpcpad package: unknown option \"--si\\ngn\""},
+    // A second value would silently win over the first.
+    {"FileTwice",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/a.ffs", "-o", "@/b.ffs"},
+     2,
+     "hpcpad package: -o is given twice; one value at a time"},
+    {"VolumeTwice",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/a.fd", "--volume", "@/b.fd"},
+     2,
+     "hpcpad package: --volume is given twice"},
+    {"DepexTwice",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/out.ffs", "--depex", "TRUE", "--depex", "TRUE"},
+     2,
+     "hpcpad package: --depex is given twice"},
     {"TwoImages",
      Input::kImage,
      {"@/in.efi", "@/in.efi", "-o", "@/out.ffs"},
      2,
      "hpcpad package: one image at a time"},
+    {"TwoImagesWithLineBreak",
+     Input::kImage,
+     {"@/in.efi", "@/a\nb.efi", "-o", "@/out.ffs"},
+     2,
+     "hpcpad package: one image at a time (@/in.efi, then \"@/a\\nb.efi\")"},
     {"VolumeIsTheFile",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/./out.ffs"},
@@ -332,11 +408,22 @@ class PackageRefusedTest : public PackageTest, public ::testing::WithParamInterf
     }
     WriteBytes(Path("in.efi"), bytes);
   }
+  void MakeOutput(AtOutput atOutput) {
+    std::string out = Path("out.ffs");
+    if (atOutput == AtOutput::kFifo) ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    if (atOutput == AtOutput::kLinkToAFile) {
+      WriteBytes(Path("target"), {1, 2, 3});
+      std::filesystem::create_symlink("target", out);
+    }
+    if (atOutput == AtOutput::kDanglingLink) std::filesystem::create_symlink("none", out);
+    if (atOutput == AtOutput::kFolder) std::filesystem::create_directory(out);
+  }
 };
 
 TEST_P(PackageRefusedTest, OneErrorLineAndNoOutputFile) {
   const RefusedCase& c = GetParam();
   MakeInput(c.input);
+  MakeOutput(c.atOutput);
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(InFolder(arg, folder_));
   std::vector<std::string> before = FolderEntries(folder_);
@@ -348,6 +435,12 @@ TEST_P(PackageRefusedTest, OneErrorLineAndNoOutputFile) {
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   EXPECT_EQ(FolderEntries(folder_), before) << "no output and no temporary file is left";
+  std::error_code code;
+  if (c.atOutput == AtOutput::kFifo) EXPECT_TRUE(std::filesystem::is_fifo(Path("out.ffs"), code));
+  if (c.atOutput == AtOutput::kLinkToAFile) {
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out.ffs"), code));
+    EXPECT_EQ(ReadBytes(Path("target")), std::vector<uint8_t>({1, 2, 3}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackageRefusedTest, ::testing::ValuesIn(kRefused),

@@ -1,5 +1,7 @@
 // A scratch folder per test for `hpcpad package` and the tools that check its
 // output, and the built image and firmware file the efi and host builds left.
+// Without the built image the tests skip, as the image tests do (and fail
+// under HPCPAD_REQUIRE_IMAGE=1).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/image/built_image.h"
 #include "tools/commands.h"
 
 struct PackageRun {
@@ -63,6 +66,7 @@ class PackageTest : public ::testing::Test {
       if (c == '/') c = '_';
     }
     folder_ = ::testing::TempDir() + "/hpcpad-package-" + std::to_string(getpid()) + "-" + name;
+    SKIP_WITHOUT_BUILT_IMAGE();
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     image_ = ReadBytes(HPCPAD_IMAGE_PATH);

@@ -142,11 +142,20 @@ TEST(PlatformFile, HierarchyDeeperThanBusNumbersAllowIsAnError) {
       << error;
 }
 
+// A number no type holds is refused by the JSON reader past its syntax
+// check; the line still names its source first, as every other.
+TEST(PlatformFile, NumberBeyondEveryType_IsALineNamingTheSource) {
+  PlatformSpec platform;
+  std::string error;
+  EXPECT_FALSE(ParsePlatformText(R"({"name": 1e997})", "p.json", &platform, &error));
+  EXPECT_EQ(error, "p.json: number overflow parsing '1e997'");
+}
+
 TEST(PlatformFile, MissingFileAndDirectoryAreOneLineErrors) {
   PlatformSpec platform;
   std::string error;
   EXPECT_FALSE(LoadPlatformFile(kExamples + "/no-such.json", &platform, &error));
-  EXPECT_EQ(error, kExamples + "/no-such.json: cannot open (No such file or directory)");
+  EXPECT_EQ(error, "cannot open " + kExamples + "/no-such.json (No such file or directory)");
   EXPECT_FALSE(LoadPlatformFile(kExamples, &platform, &error));
   EXPECT_EQ(error, kExamples + ": is a directory");
   EXPECT_FALSE(LoadPlatformFile("/dev/zero", &platform, &error));
@@ -418,6 +427,35 @@ TEST(PlatformFile, FormatDocumentShowsTheSchemasKeyTables) {
   }
   for (const auto& [title, keys] : documented)
     ADD_FAILURE() << "key table of no section: " << title;
+}
+
+// A key path as error lines and advise name it, down through objects,
+// fixed arrays and lists, to the type its row reads.
+TEST(PlatformFile, KeyType_FollowsTheKeyPathToItsRow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"name", "string"},
+      {"hobs.controllerHandOff.present", "boolean"},
+      {"hobs.controllerHandOff.controllers[1].present", "switch"},
+      {"hobs.controllerHandOff.controllers[0].rootPortNumber", "integer 0..255"},
+      {"protocols.controllerPadding.records[0].memSizeMb", "integer 0..65535"},
+      {"protocols.integratedPadding.blockPresent", "boolean"},
+      {"variables.PchSetup.portBusCount[27]", "integer 0..255"},
+      {"variables.Setup.controllerEnable[0]", "switch"},
+      {"hobs.extra[5].guid", "GUID"},
+      {"chipset.deviceId", "integer 0..0xFFFF"},
+      // No key there: out of the array, past a scalar, unknown, malformed.
+      {"variables.PchSetup.portBusCount[28]", ""},
+      {"hobs.controllerHandOff.controllers[2].present", ""},
+      {"name.first", ""},
+      {"hobs.nothing", ""},
+      {"hobs.extra[x].guid", ""},
+      {"hobs.extra[0]guid", ""},
+      {"variables.Setup.controllerEnable[99999999999]", ""},
+      {"", ""},
+  };
+  for (const auto& [path, type] : cases) {
+    EXPECT_EQ(platform_file::KeyType(path), type) << path;
+  }
 }
 
 }  // namespace

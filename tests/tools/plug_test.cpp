@@ -3,13 +3,16 @@
 // misses by 1 MiB, and the refusals of bad device files and arguments.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/commands.h"
@@ -33,11 +36,14 @@ CommandRun Simulate(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-nlohmann::json PlugJson(const std::vector<std::string>& plugs) {
+constexpr int kAllFit = 0;
+constexpr int kNotAllFit = 3;  // as a report with problems: the whole report, then status 3
+
+nlohmann::json PlugJson(const std::vector<std::string>& plugs, int status) {
   std::vector<std::string> args = {"--json"};
   for (const std::string& plug : plugs) args.insert(args.end(), {"--plug", plug});
   CommandRun run = Simulate(args);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, status) << run.err;
   return nlohmann::json::parse(run.out);
 }
 
@@ -158,7 +164,8 @@ void ExpectFigures(const nlohmann::json& verdict, Figures figures, const char* w
 
 TEST_P(ExamplePlugTest, VerdictMatchesHandWorkedFigures) {
   const PlugCase& c = GetParam();
-  nlohmann::json report = PlugJson({std::string(c.port) + "=" + kDevices + c.device});
+  nlohmann::json report =
+      PlugJson({std::string(c.port) + "=" + kDevices + c.device}, c.fits ? kAllFit : kNotAllFit);
   ASSERT_EQ(report["plugs"].size(), 1u);
   const nlohmann::json& plug = report["plugs"][0];
   ExpectFigures(plug["buses"], c.buses, "buses");
@@ -185,7 +192,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   std::string over = OneBarDevice("over.json",
                                   R"({"index": 0, "type": "memory32", "size": "256 MiB"},
                                      {"index": 1, "type": "memory32", "size": "1 MiB"})");
-  nlohmann::json report = PlugJson({"PEG slot=" + exact, "Thunderbolt port 0=" + over});
+  nlohmann::json report = PlugJson({"PEG slot=" + exact, "Thunderbolt port 0=" + over}, kNotAllFit);
   const nlohmann::json& filled = report["plugs"][0]["memory"];
   EXPECT_EQ(filled["need"], 256 * kMiB);
   EXPECT_EQ(filled["reserve"], 256 * kMiB);
@@ -198,7 +205,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   // M.2 hot-plug slot: 64 MiB at 0x7FC00000, 4 MiB aligned only.
   std::string aligned =
       OneBarDevice("aligned.json", R"({"index": 0, "type": "memory32", "size": "64 MiB"})");
-  nlohmann::json misaligned = PlugJson({"M.2 hot-plug slot=" + aligned});
+  nlohmann::json misaligned = PlugJson({"M.2 hot-plug slot=" + aligned}, kNotAllFit);
   const nlohmann::json& memory = misaligned["plugs"][0]["memory"];
   EXPECT_EQ(memory["need"], memory["reserve"]);
   EXPECT_EQ(memory["fits"], false);
@@ -206,9 +213,53 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   EXPECT_NE(memory["note"].get<std::string>().find("not aligned"), std::string::npos);
 }
 
+// "misses by N" is how far the device, placed from the window's base, runs
+// past the reserve: need - reserve from a base aligned for the largest BAR,
+// and more, with the reason in the note, from one that is not.
+TEST(Plug, MissIsNeedMinusReserveOrSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* port;
+    const char* bars;
+    uint64_t need, reserve, missesBy;
+  };
+  const Case cases[] = {
+      // 0x30000000 is 256 MiB aligned.
+      {"AlignedBase", "Thunderbolt port 0",
+       R"({"index": 0, "type": "memory32", "size": "256 MiB"},
+          {"index": 1, "type": "memory32", "size": "1 MiB"})",
+       257 * kMiB, 256 * kMiB, 1 * kMiB},
+      // 0x7FC00000 is 4 MiB aligned: the 64 MiB BAR starts at 0x80000000.
+      {"NeedIsTheReserve", "M.2 hot-plug slot",
+       R"({"index": 0, "type": "memory32", "size": "64 MiB"})", 64 * kMiB, 64 * kMiB,
+       0x80000000u - 0x7FC00000u},
+      // 0x50000000 is 256 MiB aligned: the 1 GiB BAR starts at 0x80000000 and
+      // ends 1537 MiB past 0x5FF00000, 768 MiB more than need - reserve.
+      {"NeedAboveTheReserve", "bay 1", R"({"index": 0, "type": "memory32", "size": "1 GiB"})",
+       1024 * kMiB, 255 * kMiB, 1537 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string device = OneBarDevice(std::string(c.name) + ".json", c.bars);
+    nlohmann::json report = PlugJson({std::string(c.port) + "=" + device}, kNotAllFit);
+    const nlohmann::json& memory = report["plugs"][0]["memory"];
+    EXPECT_EQ(memory["need"], c.need);
+    EXPECT_EQ(memory["reserve"], c.reserve);
+    EXPECT_EQ(memory["missesBy"], c.missesBy);
+    bool explained = c.missesBy != c.need - c.reserve || c.need <= c.reserve;
+    EXPECT_EQ(memory.contains("note"), explained) << memory.dump();
+    CommandRun run = Simulate({"--plug", std::string(c.port) + "=" + device});
+    EXPECT_EQ(run.out.find("misses by " + std::to_string(c.missesBy / kMiB) +
+                           " MiB (the window's "
+                           "base is not aligned enough for the largest BAR)") != std::string::npos,
+              explained && c.missesBy % kMiB == 0)
+        << run.out;
+  }
+}
+
 TEST(Plug, TextShowsNeedReserveAndVerdict) {
   CommandRun run = Simulate({"--plug", "PEG slot=" + kDevices + "egpu.json"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, kNotAllFit) << run.err;
   EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- eGPU enclosure: does not fit\n"
                          "    buses: need 3, reserve 16: fits\n"
                          "    memory: need 17 MiB, reserve 256 MiB: fits\n"
@@ -266,7 +317,9 @@ const RefusedCase kRefused[] = {
     {"NotHotPlug", "M.2 NVMe=" + kDevices + "nvme.json", "(00:1C.0): not a hot-plug port"},
     {"Endpoint", "NVMe SSD=" + kDevices + "nvme.json", "not a hot-plug port"},
     {"Occupied", "slot 1=" + kDevices + "nvme.json", "a device is already below it"},
-    {"MissingFile", "PEG slot=/no/such.json", "/no/such.json: cannot be opened"},
+    {"MissingFile", "PEG slot=/no/such.json",
+     "cannot open /no/such.json (No such file or directory)"},
+    {"Directory", "PEG slot=/", "/: is a directory"},
     {"NotPowerOfTwo",
      "PEG slot=" + WriteTemp("odd.json",
                              R"({"functions": [{"kind": "endpoint", "bars": [
@@ -318,7 +371,7 @@ TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
 	Region 5: I/O ports at 3000 [size=128]
 	Capabilities: [60] Express (v2) Legacy Endpoint, MSI 00
 )");
-  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump});
+  nlohmann::json report = PlugJson({"Thunderbolt port 0=" + dump}, kNotAllFit);
   const nlohmann::json& plug = report["plugs"][0];
   EXPECT_EQ(plug["buses"]["need"], 3);
   EXPECT_EQ(plug["memory"]["need"], 16 * kMiB);
@@ -340,6 +393,69 @@ TEST(Plug, LspciDumpOfTheSubtreeGivesTheBars) {
       << run.err;
 }
 
+// A pipe's bytes, given once or repeated until the reader closes it, as
+// /dev/fd/N: a pipe can be read only once and has no size.
+class PipeFeed {
+ public:
+  PipeFeed(std::string bytes, bool endless) {
+    std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the closed end from write
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    read_ = fds[0];
+    writer_ = std::thread([bytes = std::move(bytes), endless, fd = fds[1]] {
+      do {
+        if (write(fd, bytes.data(), bytes.size()) < 0) break;
+      } while (endless);
+      close(fd);
+    });
+  }
+  ~PipeFeed() {
+    close(read_);
+    writer_.join();
+  }
+  std::string Path() const { return "/dev/fd/" + std::to_string(read_); }
+
+ private:
+  int read_ = -1;
+  std::thread writer_;
+};
+
+// The device file is read once, bounded, and told apart as JSON or lspci
+// output by its bytes: reading the pipe to look at its first character lost
+// those bytes, and a pipe of blanks kept that look going for ever.
+TEST(Plug, DeviceFromAPipe_IsReadOnceAndBounded) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool endless;
+    std::string outPart, errPart;
+  };
+  const Case cases[] = {
+      {"Json",
+       std::string("  \n") + R"({"name": "piped", "functions": [{"kind": "endpoint", "bars": [
+           {"index": 0, "type": "memory32", "size": "1 MiB"}]}]})",
+       false, "<- piped: fits", ""},
+      {"Lspci",
+       "03:00.0 Non-Volatile memory controller [0108]: Vendor [144d:a80a]\n"
+       "\tRegion 0: Memory at 80000000 (64-bit, non-prefetchable) [size=16K]\n",
+       false, "memory: need 16 KiB", ""},
+      {"EndlessBlanks", std::string(4096, ' '), true, "", "is larger than 4194304 bytes"},
+      {"EndlessLspciLines", "\tnot lspci\n", true, "", "is larger than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeFeed feed(c.bytes, c.endless);
+    CommandRun run = Simulate({"--plug", "PEG slot=" + feed.Path()});
+    if (c.errPart.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "hpcpad simulate: " + feed.Path() + ": " + c.errPart + "\n");
+    }
+  }
+}
+
 // The reader's own line, before the command escapes it: names that a file
 // gives (an include, a function in "below") may hold line breaks.
 TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
@@ -350,7 +466,7 @@ TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
   };
   const Case cases[] = {
       {"IncludeWithLineBreak", R"({"functions": [{"include": "no\nsuch.json"}]})",
-       R"(/no\nsuch.json": cannot be opened)"},
+       R"(/no\nsuch.json" (No such file or directory))"},
       {"BelowKeyWithLineBreak",
        R"({"functions": [{"include": ")" + kDevices + R"(nvme.json", "below": {"a\nb": []}}]})",
        R"(functions[0].below."a\nb": no function of )"},
@@ -363,6 +479,20 @@ TEST(DeviceFile, NamesFromTheFile_StayOnTheErrorLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
   }
+}
+
+// The port's name comes from the platform and the device's from its file:
+// a line break or a terminal escape in one is shown escaped, as the tree
+// shows names.
+TEST(Plug, NamesInTheVerdictLine_AreShownEscaped) {
+  std::string device = WriteTemp("escaped.json", R"({"name": "evil\ncard\u001b[31m", "functions": [
+                                    {"kind": "endpoint", "bars": [
+                                    {"index": 0, "type": "memory32", "size": "1 MiB"}]}]})");
+  CommandRun run = Simulate({"--plug", "PEG slot=" + device});
+  EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- evil\\ncard\\u001B[31m: fits\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(Plug, SamePortTwiceIsRefused) {

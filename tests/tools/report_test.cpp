@@ -393,6 +393,36 @@ INSTANTIATE_TEST_SUITE_P(
         ChipsetCase{"Absent", 0x7A80, false, 0, "no chipset function answers at 00:1F.0"}),
     [](const ::testing::TestParamInfo<ChipsetCase>& info) { return info.param.name; });
 
+// An import lays the chipset as a function of the tree at 00:1F.0, not as
+// the platform file's chipset: the notes read the Device ID the driver reads.
+TEST(ReportNotes, ChipsetLaidAsAFunctionOfTheTree_IsTheChipset) {
+  const struct {
+    uint16_t deviceId;
+    size_t listed;
+    const char* note;
+  } cases[] = {
+      {0x7A80, 2, ""},
+      {0x7AA0, 0, "the driver does not recognise the chipset's Device ID 0x7AA0 (00:1F.0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deviceId);
+    PlatformSpec platform;
+    platform.chipset.present = false;
+    PciNodeSpec chipset = MakePciNode(PciKind::Endpoint, 31, 0, "chipset");
+    chipset.deviceId = c.deviceId;
+    platform.rootBridges[0].push_back(chipset);
+    platform.pchSetup.present = true;
+    platform.pchSetup.rootPortHotPlug[0] = 1;
+    platform.pchSetup.rootPortHotPlug[20] = 1;
+    BootReport report = BootPlatform(platform, {});
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    EXPECT_EQ(ListedAtDevices(report, {27, 28, 29}), c.listed);
+    std::string notes = Joined(ReportNotes(platform, report));
+    EXPECT_EQ(notes.find("no chipset function answers"), std::string::npos) << notes;
+    EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+  }
+}
+
 TEST(ReportNotes, EmptyListSaysWhatEachSourceLacks) {
   PlatformSpec platform;
   platform.pchSetup.present = true;

@@ -66,9 +66,19 @@ const RefusedCase kRefused[] = {
     {"EmptyPlatformNameAfterDashes", {"--", ""}, 2, "hpcpad simulate: an empty platform file name"},
     {"StandardInputDash", {"-"}, 2, "hpcpad simulate: standard input is not read"},
     {"TwoPlatformFiles", {"a.json", "b.json"}, 2, "hpcpad simulate: one platform file at a time"},
-    {"MissingPlatformFile", {"no-such.json"}, 1, "hpcpad simulate: no-such.json: cannot "},
-    {"MissingImage", {"--efi", "/no/such.efi"}, 1, "hpcpad simulate: /no/such.efi: "},
-    {"MissingImageEquals", {"--efi=/no/such.efi"}, 1, "hpcpad simulate: /no/such.efi: "},
+    {"MissingPlatformFile",
+     {"no-such.json"},
+     1,
+     "hpcpad simulate: cannot open no-such.json (No such file or directory)"},
+    {"MissingImage",
+     {"--efi", "/no/such.efi"},
+     1,
+     "hpcpad simulate: cannot open /no/such.efi (No such file or directory) (cmake --preset efi"},
+    {"MissingImageEquals", {"--efi=/no/such.efi"}, 1, "hpcpad simulate: cannot open /no/such.efi"},
+    {"DumpInMissingFolder",
+     {"--dump", "/no/such/dump.txt"},
+     1,
+     "hpcpad simulate: cannot write /no/such/dump.txt (No such file or directory)"},
 };
 
 class SimulateRefusedTest : public ::testing::TestWithParam<RefusedCase> {};

@@ -33,7 +33,7 @@ TEST(SvgRender, DefaultBoardWithPlugsRendersInChromium) {
       RunSimulateCommand({"--svg", svg, "--plug", "Thunderbolt port 0=" + devices + "egpu.json",
                           "--plug", "PEG slot=" + devices + "egpu.json"},
                          false, out, err);
-  ASSERT_EQ(status, 0) << err.str();
+  ASSERT_EQ(status, 3) << err.str();  // the eGPU does not fit at the PEG slot
 
   if (!HaveCommand("chromium") || !HaveCommand("python3")) {
     Shell(kSource + "/scripts/bootstrap.sh --browser >/dev/null 2>&1");

@@ -1,0 +1,149 @@
+// What every command shares on its command line: --help, one way of naming
+// a path in an error, and a failed standard output that is said and fails.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+const std::string kExamples = std::string(HPCPAD_SOURCE_DIR) + "/examples";
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+using Command = std::function<int(const std::vector<std::string>&, std::istream&, std::ostream&,
+                                  std::ostream&)>;
+
+const struct {
+  const char* name;
+  Command run;
+} kCommands[] = {
+    {"simulate", [](const auto& args, auto&, auto& out,
+                    auto& err) { return RunSimulateCommand(args, false, out, err); }},
+    {"import", RunImportCommand},
+    {"devpath", RunDevpathCommand},
+    {"platform", [](const auto& args, auto&, auto& out,
+                    auto& err) { return RunPlatformCommand(args, out, err); }},
+    {"package", [](const auto& args, auto&, auto& out,
+                   auto& err) { return RunPackageCommand(args, out, err); }},
+};
+
+CommandRun RunCommand(const Command& command, const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  int status = command(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const Command& Find(const std::string& name) {
+  for (const auto& command : kCommands) {
+    if (name == command.name) return command.run;
+  }
+  throw std::logic_error("no command " + name);
+}
+
+TEST(CommandLine, HelpOfEveryCommand_IsItsUsageAndStatusZero) {
+  for (const auto& command : kCommands) {
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(command.name) + " " + help);
+      CommandRun run = RunCommand(command.run, {help});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out.rfind(std::string("usage: hpcpad ") + command.name, 0), 0u) << run.out;
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// A line break in a path or an argument is shown escaped, so the error
+// stays one line, and every command quotes it alike.
+TEST(CommandLine, PathsWithLineBreaks_StayOnTheErrorLine) {
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {"import",
+       {"/tmp/no\nfile"},
+       "hpcpad import: cannot open \"/tmp/no\\nfile\" (No such file or directory)\n"},
+      {"import", {"--x\ny"}, "hpcpad import: unknown option \"--x\\ny\" (usage: hpcpad import"},
+      {"import",
+       {"a.txt", "b\n.txt"},
+       "hpcpad import: one input at a time (a.txt, then \"b\\n.txt\")\n"},
+      {"simulate",
+       {"/tmp/no\nfile.json"},
+       "hpcpad simulate: cannot open \"/tmp/no\\nfile.json\" (No such file or directory)\n"},
+      {"simulate",
+       {"--dump", "/x/a\nb", kExamples + "/default.json"},
+       "hpcpad simulate: cannot write \"/x/a\\nb\" (No such file or directory)\n"},
+      {"package",
+       {"/tmp/no\nfile", "-o", "x"},
+       "hpcpad package: cannot open \"/tmp/no\\nfile\" (No such file or directory)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    CommandRun run = RunCommand(Find(c.command), c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+TEST(CommandLine, ImportChipsetTwice_IsRefused) {
+  CommandRun run = RunCommand(Find("import"), {"--chipset", "4", "--chipset", "5", "-"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "hpcpad import: --chipset is given twice; one chipset generation at a time\n");
+}
+
+// Through the built tool, as a shell runs it: the text reaches standard
+// output only when its buffer is written, so a full disk shows after the
+// command has returned.
+TEST(CommandLine, FullStandardOutput_IsOneLineAndStatusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not there to write to";
+  std::string folder = ::testing::TempDir() + "/hpcpad-full-" + std::to_string(getpid());
+  std::string lspci = folder + "-lspci.txt";
+  std::string errors = folder + "-errors.txt";
+  ASSERT_EQ(RunCommand(Find("simulate"), {"--dump", lspci}).status, 0);
+  const struct {
+    const char* command;
+    std::string args;
+  } cases[] = {
+      {"platform", ""},
+      {"simulate", ""},
+      {"simulate", "--json " + kExamples + "/switch-hierarchy.json"},
+      {"import", "'" + lspci + "'"},
+      {"devpath", "7FFF0400"},
+      {"advise", "--plug 'PEG slot=" + kExamples + "/devices/nvme.json'"},
+      {"--version", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    std::string line = std::string("'") + HPCPAD_TOOL_PATH + "' " + c.command + " " + c.args +
+                       " >/dev/full 2>'" + errors + "'";
+    int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(errors);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string("hpcpad ") + c.command +
+                        ": cannot write standard output (No space left on device)\n");
+  }
+  std::remove(lspci.c_str());
+  std::remove(errors.c_str());
+}
+
+}  // namespace

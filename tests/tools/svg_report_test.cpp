@@ -1,0 +1,46 @@
+// The picture agrees with the verdicts: a need that misses by optional BARs
+// only, which the text calls fitting, is drawn in its own colour, named in
+// the legend, not in the red of a miss.
+#include "tools/svg_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/platform/default_platform.h"
+#include "tools/advise.h"
+#include "tools/plug.h"
+
+namespace {
+
+const std::string kDevices = std::string(HPCPAD_SOURCE_DIR) + "/examples/devices/";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(SvgReport, OptionalMissHasItsOwnColourAndLegend) {
+  // At Thunderbolt port 0 the eGPU fits but for its optional I/O BAR; at
+  // the PEG slot its prefetchable memory misses.
+  std::vector<PlugArgument> plugs(2);
+  std::string error;
+  ASSERT_TRUE(ParsePlugArgument("Thunderbolt port 0=" + kDevices + "egpu.json", &plugs[0], &error))
+      << error;
+  ASSERT_TRUE(ParsePlugArgument("PEG slot=" + kDevices + "egpu.json", &plugs[1], &error)) << error;
+  BootReport report;
+  ASSERT_TRUE(BootWithPlugs(DefaultPlatform(), plugs, &report, &error)) << error;
+  ASSERT_TRUE(report.plugs[0].Fits());
+  ASSERT_FALSE(report.plugs[1].Fits());
+
+  std::string svg = SvgReport("default", report);
+  const std::string red = "fill=\"#d43c3c\"", amber = "fill=\"#e8a33d\"";
+  // One in the legend, one for the miss each.
+  EXPECT_EQ(Count(svg, red), 2u) << svg;
+  EXPECT_EQ(Count(svg, amber), 2u) << svg;
+  EXPECT_NE(svg.find(">optional, left out</text>"), std::string::npos);
+}
+
+}  // namespace

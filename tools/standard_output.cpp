@@ -1,0 +1,25 @@
+#include "tools/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "tools/file_failure.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+
+}  // namespace
+
+int FinishStandardOutput(const std::string& command, int status, std::ostream& err) {
+  // The stream stops at its first failed write and leaves errno as that
+  // write set it; flushing the C buffer below it writes what is left again,
+  // which fails with the reason afresh.
+  std::cout.flush();
+  int code = errno;
+  if (std::fflush(stdout) != 0) code = errno;
+  if (std::cout && !std::ferror(stdout)) return status;
+  err << "hpcpad " << command << ": " << CannotWrite("standard output", ErrnoReason(code)) << "\n";
+  return kExitFailed;
+}
