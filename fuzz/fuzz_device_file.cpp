@@ -1,13 +1,14 @@
 // Device files on arbitrary bytes: JSON (its first character a brace) or an
 // lspci dump of the device's subtree, written to a file beside copies of the
 // example devices, which an input may include. The reader must refuse with
-// one line naming the file and never throw; a device it takes is plugged
-// into one of the default board's empty hot-plug ports with hpcpad simulate
-// --plug (the port and whether the report is JSON chosen by the input's
-// length), which must report it: a status of 0 or 3, the report on standard
-// output (JSON that parses), nothing on standard error, and only the
-// driver's buffers left. Inputs that include a file outside that folder (an
-// absolute path, "..") are passed over: they would read the machine's files.
+// one line naming a file of the folder and never throw; a device it takes is
+// plugged into one of the default board's empty hot-plug ports with hpcpad
+// simulate --plug (the port and whether the report is JSON chosen by the
+// input's length), which must report it: a status of 0 or 3, the report on
+// standard output (JSON that parses), nothing on standard error, and only
+// the driver's buffers left. Inputs that include a file outside that folder
+// (an absolute path, "..") are passed over: they would read the machine's
+// files.
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -55,13 +56,18 @@ bool LeavesTheFolder(const nlohmann::json& value) {
   return false;
 }
 
-// One line that begins with a file of the folder, quoted when its name
-// would not show as itself.
+// One line that names a file of the folder first, quoted when its name would
+// not show as itself: "FILE: ..." or, for a file it could not use, "cannot
+// open FILE (...)" and "cannot read FILE (...)".
 void RequireOneLineNamingAFile(const std::string& line) {
   const char* what = "a refusal is not one line naming the file";
-  const std::string folder = DeviceFolder() + "/";
   Require(line.find('\n') == std::string::npos, what);
-  Require(line.rfind(folder, 0) == 0 || line.rfind("\"" + folder, 0) == 0, what);
+  std::string named = line;
+  for (const char* lead : {"cannot open ", "cannot read "}) {
+    if (named.rfind(lead, 0) == 0) named.erase(0, std::string(lead).size());
+  }
+  const std::string folder = DeviceFolder() + "/";
+  Require(named.rfind(folder, 0) == 0 || named.rfind("\"" + folder, 0) == 0, what);
 }
 
 }  // namespace
