@@ -12,6 +12,7 @@
 
 #include "sim/platform/default_platform.h"
 #include "tools/advise.h"
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/platform_file.h"
 #include "tools/plug.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoSetting = 3;  // no setting makes every device fit
+constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device fit
 
 constexpr const char* kPrefix = "hpcpad advise: ";
 constexpr const char* kUsageLine =
@@ -132,15 +130,11 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
 
 int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   AdviseArguments parsed;
+  if (std::optional<int> answered =
+          AnswerCommandLine(args, ParseArguments, kPrefix, kUsage, &parsed, out, err)) {
+    return *answered;
+  }
   std::string error;
-  if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitUsage;
-  }
-  if (parsed.help) {
-    out << kUsage;
-    return kExitOk;
-  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
   if ((!parsed.platformPath.empty() &&

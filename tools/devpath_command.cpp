@@ -9,6 +9,7 @@
 
 #include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/device_path_text.h"
 #include "tools/file_input.h"
@@ -32,7 +33,6 @@ constexpr const char* kUsage =
     "prints PciRoot(0x0)/Pci(0x1C,0x4).\n";
 
 constexpr const char* kPrefix = "hpcpad devpath: ";
-constexpr int kExitUsage = 2;
 
 using Bytes = std::vector<uint8_t>;
 

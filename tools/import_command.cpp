@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/board_import.h"
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_input.h"
 #include "tools/lspci_parse.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kPrefix = "hpcpad import: ";
 constexpr const char* kUsage = "usage: hpcpad import [--chipset 3|4|5] FILE|-";
 constexpr const char* kHelp =
@@ -97,15 +95,11 @@ std::string BoardName(const std::string& path) {
 int Import(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
            std::ostream& err) {
   ImportArguments parsed;
+  if (std::optional<int> answered =
+          AnswerCommandLine(args, ParseArguments, kPrefix, kHelp, &parsed, out, err)) {
+    return *answered;
+  }
   std::string error;
-  if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitUsage;
-  }
-  if (parsed.help) {
-    out << kHelp;
-    return kExitOk;
-  }
   std::string text;
   if (!ReadInput(parsed.path, in, &text, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";

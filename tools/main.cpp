@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/shown_text.h"
 #include "tools/standard_output.h"
@@ -22,8 +23,6 @@ constexpr const char* kUsage =
     "       hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
     "       hpcpad --version\n"
     "hpcpad COMMAND --help tells more; README.md and docs/report.md explain the output.\n";
-
-constexpr int kExitUsage = 2;
 
 const char* const kCommands[] = {"simulate", "advise", "import", "devpath", "platform", "package"};
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/dependency_expression.h"
 #include "tools/efi_image.h"
@@ -19,10 +20,6 @@
 #include "tools/staged_file.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // an image, a dependency list or an output that cannot be used
-constexpr int kExitUsage = 2;
 
 constexpr const char* kPrefix = "hpcpad package: ";
 constexpr const char* kUsage =
@@ -142,15 +139,11 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
 
 int Package(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PackageArguments parsed;
+  if (std::optional<int> answered =
+          AnswerCommandLine(args, ParseArguments, kPrefix, kHelp, &parsed, out, err)) {
+    return *answered;
+  }
   std::string error;
-  if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitUsage;
-  }
-  if (parsed.help) {
-    out << kHelp;
-    return kExitOk;
-  }
   std::vector<uint8_t> file, volume;
   if (!BuildOutputs(parsed, &file, &volume, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";

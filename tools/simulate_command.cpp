@@ -17,6 +17,7 @@
 
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/config_dump.h"
 #include "tools/efi_boot.h"
@@ -29,13 +30,6 @@
 #include "tools/svg_report.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed =
-    1;  // a platform file or image that cannot be used, a boot that cannot run
-constexpr int kExitUsage = 2;
-// The boot ran and the report lists problems, or a plugged device does not fit.
-constexpr int kExitProblems = 3;
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
@@ -196,15 +190,11 @@ bool WriteDumpFile(const std::string& path, const BootReport& report, std::strin
 int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
              std::ostream& err) {
   SimulateArguments parsed;
+  if (std::optional<int> answered =
+          AnswerCommandLine(args, ParseArguments, kPrefix, kUsage, &parsed, out, err)) {
+    return *answered;
+  }
   std::string error;
-  if (!ParseArguments(args, &parsed, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitUsage;
-  }
-  if (parsed.help) {
-    out << kUsage;
-    return kExitOk;
-  }
   // A platform on standard input is never read: booting the default board
   // then would answer a question that was not asked.
   if (!parsed.platformGiven && inputIsAFile) {

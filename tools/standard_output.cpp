@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "tools/command_line.h"
 #include "tools/file_failure.h"
 
-namespace {
-
-constexpr int kExitFailed = 1;
-
-}  // namespace
+namespace {}  // namespace
 
 int FinishStandardOutput(const std::string& command, int status, std::ostream& err) {
   // The stream stops at its first failed write and leaves errno as that
