@@ -247,8 +247,9 @@ class Adviser {
       bool pch = group.device != 1 && group.device != 6;
       size_t index = group.function;
       if (pch) {
-        const PciNodeSpec* spec = RootSpec(group);
-        index = spec != nullptr && spec->portNumber != 0 ? spec->portNumber - 1u : kPchPortFields;
+        const PciNodeSpec* rootPort = RootSpec(group);
+        index = rootPort != nullptr && rootPort->portNumber != 0 ? rootPort->portNumber - 1u
+                                                                 : kPchPortFields;
       }
       if (index >= (pch ? kPchPortFields : kSaPortFields)) {
         NoSetting(group.label + ": no setup field holds this port's amounts");
@@ -418,11 +419,11 @@ class Adviser {
     }
     if (controller < 0) return -1;
     std::string entry = "hobs.controllerHandOff.controllers[" + std::to_string(controller) + "].";
-    HandOffControllerSpec& spec = hob.controllers[static_cast<size_t>(controller)];
+    HandOffControllerSpec& controllerEntry = hob.controllers[static_cast<size_t>(controller)];
     Switch("hobs.controllerHandOff.present", hob.present, 1);
-    Switch(entry + "present", spec.present, 1);
-    Switch(entry + "portKind", spec.portKind, kind);
-    Switch(entry + "rootPortNumber", spec.rootPortNumber, index + 1);
+    Switch(entry + "present", controllerEntry.present, 1);
+    Switch(entry + "portKind", controllerEntry.portKind, kind);
+    Switch(entry + "rootPortNumber", controllerEntry.rootPortNumber, index + 1);
     UseSetupForOverrides();
     SetupSpec& setup = platform_.setup;
     Switch("variables.Setup.controllerOverrideEnable", setup.controllerOverrideEnable, 1);

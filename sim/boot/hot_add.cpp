@@ -9,9 +9,9 @@
 namespace {
 
 // The BARs a description gives, for functions that no bus reaches.
-std::vector<BarReport> DescribedBars(const PciNodeSpec& spec) {
+std::vector<BarReport> DescribedBars(const PciNodeSpec& description) {
   std::vector<BarReport> bars;
-  for (const BarSpec& bar : spec.bars) {
+  for (const BarSpec& bar : description.bars) {
     BarReport report;
     report.index = bar.index;
     report.kind = bar.kind;
@@ -28,33 +28,33 @@ class HotAdd {
 
   // Lays and numbers the device's functions on bus (when reached), and
   // returns them as report nodes.
-  std::vector<BootNodeReport> Add(const std::vector<PciNodeSpec>& specs, uint8_t bus,
+  std::vector<BootNodeReport> Add(const std::vector<PciNodeSpec>& given, uint8_t bus,
                                   bool reached) {
-    if (reached) LayPciBus(port_.rootBridge, bus, specs);
+    if (reached) LayPciBus(port_.rootBridge, bus, given);
     std::vector<BootNodeReport> nodes;
-    for (const PciNodeSpec& spec : specs) {
+    for (const PciNodeSpec& description : given) {
       BootNodeReport node;
-      node.kind = spec.kind;
-      node.name = spec.name;
+      node.kind = description.kind;
+      node.name = description.name;
       node.rootBridge = port_.rootBridge;
       node.bus = bus;
-      node.device = spec.device;
-      node.function = spec.function;
-      node.isBridge = IsBridgeKind(spec.kind);
+      node.device = description.device;
+      node.function = description.function;
+      node.isBridge = IsBridgeKind(description.kind);
       node.plugged = true;
       if (reached) {
         SizeBarsBelow(node);
       } else {
-        node.bars = DescribedBars(spec);
+        node.bars = DescribedBars(description);
       }
-      if (node.isBridge) NumberBridge(node, spec, reached);
+      if (node.isBridge) NumberBridge(node, description, reached);
       nodes.push_back(std::move(node));
     }
     return nodes;
   }
 
  private:
-  void NumberBridge(BootNodeReport& node, const PciNodeSpec& spec, bool reached) {
+  void NumberBridge(BootNodeReport& node, const PciNodeSpec& description, bool reached) {
     bool numbered = reached && nextBus_ <= port_.subordinateBus;
     uint8_t secondary = numbered ? static_cast<uint8_t>(nextBus_++) : 0;
     if (numbered) {
@@ -66,7 +66,7 @@ class HotAdd {
       hw.WriteConfig8(node.rootBridge, node.bus, node.device, node.function, pci::kSubordinateBus,
                       port_.subordinateBus);
     }
-    node.children = Add(spec.children, secondary, numbered);
+    node.children = Add(description.children, secondary, numbered);
     if (numbered) {
       uint8_t subordinate = static_cast<uint8_t>(std::max<int>(secondary, nextBus_ - 1));
       Hardware().WriteConfig8(node.rootBridge, node.bus, node.device, node.function,
@@ -82,15 +82,15 @@ class HotAdd {
   int nextBus_ = 0;
 };
 
-bool AnyRequired(const std::vector<PciNodeSpec>& specs, WindowKind kind) {
-  for (const PciNodeSpec& spec : specs) {
-    for (const BarSpec& bar : spec.bars) {
+bool AnyRequired(const std::vector<PciNodeSpec>& given, WindowKind kind) {
+  for (const PciNodeSpec& description : given) {
+    for (const BarSpec& bar : description.bars) {
       BarReport shape;
       shape.kind = bar.kind;
       shape.prefetchable = bar.prefetchable;
       if (BarWindowKind(shape) == kind && !bar.optional) return true;
     }
-    if (AnyRequired(spec.children, kind)) return true;
+    if (AnyRequired(description.children, kind)) return true;
   }
   return false;
 }
@@ -110,9 +110,9 @@ bool NeedsLowAddresses(const std::vector<BootNodeReport>& nodes) {
   return false;
 }
 
-ResourceVerdict BusVerdict(const BootNodeReport& port, const std::vector<PciNodeSpec>& specs) {
+ResourceVerdict BusVerdict(const BootNodeReport& port, const std::vector<PciNodeSpec>& given) {
   ResourceVerdict verdict;
-  verdict.need = 1 + CountBridgesOf(specs);
+  verdict.need = 1 + CountBridgesOf(given);
   bool numbered = port.secondaryBus != 0;
   verdict.reserve = numbered ? uint64_t{port.subordinateBus} - port.secondaryBus + 1 : 0;
   verdict.fits = verdict.need <= verdict.reserve;
