@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "include/pci_registers.h"
 #include "sim/boot/session.h"
 #include "sim/hardware/hardware.h"
 
@@ -82,17 +83,20 @@ TEST_F(PhysicalWindowsTest, ConfigWrites_ReachTheMapping) {
   std::string error;
   ASSERT_TRUE(windows_.Map(Hardware(), &error)) << error;
   SimHardware& hw = Hardware();
-  hw.WriteConfig8(0, 0, 28, 0, 0x19, 0x05);  // a bridge's secondary bus
-  hw.WriteConfig8(0, 0, 28, 1, 0x1A, 0x06);  // makes a function present on a mapped bus
-  hw.WriteConfig8(0, 42, 1, 0, 0x19, 0x07);  // and on a bus that had none
+  hw.WriteConfig8(0, 0, 28, 0, pci::kSecondaryBus, 0x05);
+  // A write makes a function present, on a mapped bus and on a bus that had none.
+  hw.WriteConfig8(0, 0, 28, 1, pci::kSubordinateBus, 0x06);
+  hw.WriteConfig8(0, 42, 1, 0, pci::kSecondaryBus, 0x07);
   std::vector<uint64_t> probes = Probes();
-  for (uint64_t a : {Config(0, 0, 28, 0, 0x19), Config(0, 0, 28, 1, 0x1A), Config(0, 0, 28, 1, 0),
-                     Config(0, 42, 1, 0, 0x19), Config(0, 42, 1, 0, 0), Config(0, 42, 1, 1, 0),
-                     Config(0, 42, 0, 0, 0)}) {
+  for (uint64_t a : {Config(0, 0, 28, 0, pci::kSecondaryBus),
+                     Config(0, 0, 28, 1, pci::kSubordinateBus), Config(0, 0, 28, 1, pci::kVendorId),
+                     Config(0, 42, 1, 0, pci::kSecondaryBus), Config(0, 42, 1, 0, pci::kVendorId),
+                     Config(0, 42, 1, 1, pci::kVendorId), Config(0, 42, 0, 0, pci::kVendorId)}) {
     probes.push_back(a);
   }
   ExpectMirrorsHardware(probes);
-  EXPECT_EQ(Load(Config(0, 42, 1, 0, 0)), 0x00) << "a function made present reads zero";
+  EXPECT_EQ(Load(Config(0, 42, 1, 0, pci::kVendorId)), 0x00)
+      << "a function made present reads zero";
 }
 
 TEST_F(PhysicalWindowsTest, MapAgain_FollowsTheNewHardware) {

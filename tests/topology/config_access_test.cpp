@@ -91,7 +91,7 @@ TEST_F(ConfigAccess, AnyFunction_LoadsReachItsWindowAddress) {
   const Case cases[] = {{0, 0, 0, 0, 0},
                         {1, 0, 0, 0, 0},
                         {1, 255, 31, 7, 0xFFE},
-                        {0, 200, 28, 4, 0x19},
+                        {0, 200, 28, 4, pci::kSecondaryBus},
                         {0, 3, 32 + 5, 8 + 2, 0x42}};
   for (const Case& c : cases) {
     Hardware().ClearAccessLog();
