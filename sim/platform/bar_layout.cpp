@@ -139,7 +139,12 @@ std::string BarsProblem(const std::vector<BarSpec>& bars, PciKind kind) {
   return {};
 }
 
-void LayBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
+namespace {
+
+// keepWindowValues: a bridge's window registers keep what is there (a dumped
+// function's firmware windows) instead of zeros.
+void LayBarsAndWindowsOf(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node,
+                         bool keepWindowValues) {
   uint32_t used = 0;
   if (BarsProblem(node.bars, node.kind).empty()) {
     for (const BarSpec& bar : node.bars) {
@@ -148,17 +153,15 @@ void LayBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node)
     }
   }
   LayUnusedBars(rootBridge, bus, node, used);
-  if (node.kind != PciKind::Endpoint) LayWindows(rootBridge, bus, node);
+  if (node.kind != PciKind::Endpoint) LayWindows(rootBridge, bus, node, keepWindowValues);
+}
+
+}  // namespace
+
+void LayBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
+  LayBarsAndWindowsOf(rootBridge, bus, node, false);
 }
 
 void LayDumpedBarsAndWindows(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
-  uint32_t used = 0;
-  if (BarsProblem(node.bars, node.kind).empty()) {
-    for (const BarSpec& bar : node.bars) {
-      LayBar(rootBridge, bus, node, bar);
-      used |= ((1u << RegistersTaken(bar)) - 1) << bar.index;
-    }
-  }
-  LayUnusedBars(rootBridge, bus, node, used);
-  if (node.kind != PciKind::Endpoint) LayWindows(rootBridge, bus, node, true);
+  LayBarsAndWindowsOf(rootBridge, bus, node, true);
 }

@@ -13,17 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/command_run.h"
 #include "tools/commands.h"
 
 namespace {
 
 const std::string kExamples = std::string(HPCPAD_SOURCE_DIR) + "/examples";
-
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 using Command = std::function<int(const std::vector<std::string>&, std::istream&, std::ostream&,
                                   std::ostream&)>;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/command_run.h"
 #include "tools/commands.h"
 #include "tools/device_file.h"
 
@@ -23,18 +24,6 @@ namespace {
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 const std::string kDevices = std::string(HPCPAD_SOURCE_DIR) + "/examples/devices/";
-
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CommandRun Simulate(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int status = RunSimulateCommand(args, false, out, err);
-  return {status, out.str(), err.str()};
-}
 
 constexpr int kAllFit = 0;
 constexpr int kNotAllFit = 3;  // as a report with problems: the whole report, then status 3

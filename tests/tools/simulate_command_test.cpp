@@ -11,24 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/tools/command_run.h"
 #include "tools/commands.h"
 #include "tools/version.h"
 
 namespace {
 
 const std::string kExamples = std::string(HPCPAD_SOURCE_DIR) + "/examples";
-
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CommandRun Simulate(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int status = RunSimulateCommand(args, false, out, err);
-  return {status, out.str(), err.str()};
-}
 
 nlohmann::json SimulateJson(const std::string& file) {
   std::vector<std::string> args = {"--json"};

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "tests/topology/answer_table.h"
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/padding_division.h"
@@ -25,36 +26,6 @@ namespace topology_test {
 namespace {
 
 constexpr int kSpaces = 300;
-
-struct Four {
-  UINT8 busCount;
-  UINT16 memSizeMb;
-  UINT16 pmemSizeMb;
-  UINT8 ioSizeKb;
-  bool operator==(const Four& o) const {
-    return busCount == o.busCount && memSizeMb == o.memSizeMb && pmemSizeMb == o.pmemSizeMb &&
-           ioSizeKb == o.ioSizeKb;
-  }
-};
-
-void PrintTo(const Four& f, std::ostream* os) {
-  *os << "{" << int{f.busCount} << ", " << f.memSizeMb << ", " << f.pmemSizeMb << ", "
-      << int{f.ioSizeKb} << "}";
-}
-
-std::map<HpcAddressKey, Four> gAnswers;
-
-EFI_STATUS LookupAnswer(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UINT16& pmemSizeMb,
-                        UINT8& ioSizeKb) {
-  auto found = gAnswers.find(key);
-  if (found != gAnswers.end()) {
-    busCount = found->second.busCount;
-    memSizeMb = found->second.memSizeMb;
-    pmemSizeMb = found->second.pmemSizeMb;
-    ioSizeKb = found->second.ioSizeKb;
-  }
-  return EFI_SUCCESS;
-}
 
 // Lays one random configuration space and remembers its bridges.
 class RandomSpace {

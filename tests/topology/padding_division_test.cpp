@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "tests/topology/answer_table.h"
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/bridge_search_memo.h"
@@ -16,39 +17,6 @@ namespace {
 const HpcAddressKey kRootPortKey = MakeHpcAddressKey(0, 0, 28, 4);
 constexpr uint64_t kDevicesOfOneRootBridge = 256 * 32;
 constexpr UINT32 kUntouchedRemainder = 77;
-
-struct Four {
-  UINT8 busCount;
-  UINT16 memSizeMb;
-  UINT16 pmemSizeMb;
-  UINT8 ioSizeKb;
-  bool operator==(const Four& o) const {
-    return busCount == o.busCount && memSizeMb == o.memSizeMb && pmemSizeMb == o.pmemSizeMb &&
-           ioSizeKb == o.ioSizeKb;
-  }
-};
-
-void PrintTo(const Four& f, std::ostream* os) {
-  *os << "{" << int{f.busCount} << ", " << f.memSizeMb << ", " << f.pmemSizeMb << ", "
-      << int{f.ioSizeKb} << "}";
-}
-
-// The answers of ports above, as the padding requests would remember them.
-std::map<HpcAddressKey, Four> gAnswers;
-
-EFI_STATUS LookupAnswer(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UINT16& pmemSizeMb,
-                        UINT8& ioSizeKb) {
-  auto found = gAnswers.find(key);
-  if (key != 0 && found != gAnswers.end()) {
-    busCount = found->second.busCount;
-    memSizeMb = found->second.memSizeMb;
-    pmemSizeMb = found->second.pmemSizeMb;
-    ioSizeKb = found->second.ioSizeKb;
-  }
-  return EFI_SUCCESS;
-}
-
-void StoreAnswer(HpcAddressKey key, const Four& answer) { gAnswers[key] = answer; }
 
 // As the padding request calls it: all four 0 except for an I/O value the
 // division must clear itself.
