@@ -13,7 +13,7 @@ shift || true
 parallel=${FUZZ_PARALLEL:-2}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzzers -j "$(nproc)"
+cmake --build --preset fuzz --target fuzzers -j "${HPCPAD_JOBS:-$(nproc)}"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

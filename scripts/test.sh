@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-jobs=$(nproc)
+jobs=${HPCPAD_JOBS:-$(nproc)}
 # The image is built below, so the image tests must run, not skip.
 export HPCPAD_REQUIRE_IMAGE=1
 
