@@ -23,7 +23,7 @@
 #include "sim/platform/default_platform.h"
 #include "sim/platform/pci_function.h"
 #include "tests/sim/boot_fixture.h"
-#include "tools/platform_file.h"
+#include "tools/platform/platform_file.h"
 #include "topology/bridge_search.h"
 #include "topology/plain_bridge_search.h"
 

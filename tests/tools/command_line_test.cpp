@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/tools/command_run.h"
-#include "tools/commands.h"
+#include "tools/commands/commands.h"
 
 namespace {
 

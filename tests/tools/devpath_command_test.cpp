@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/firmware/firmware.h"
-#include "tools/commands.h"
+#include "tools/commands/commands.h"
 
 namespace {
 

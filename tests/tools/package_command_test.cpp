@@ -13,11 +13,11 @@
 #include "include/pi_firmware_volume.h"
 #include "include/platform_interfaces.h"
 #include "tests/tools/package_fixture.h"
-#include "tools/dependency_expression.h"
-#include "tools/firmware_file.h"
-#include "tools/firmware_volume.h"
-#include "tools/guid_text.h"
-#include "tools/version.h"
+#include "tools/package/dependency_expression.h"
+#include "tools/package/firmware_file.h"
+#include "tools/package/firmware_volume.h"
+#include "tools/package/version.h"
+#include "tools/text/guid_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/tools/command_run.h"
-#include "tools/commands.h"
-#include "tools/version.h"
+#include "tools/commands/commands.h"
+#include "tools/package/version.h"
 
 namespace {
 
