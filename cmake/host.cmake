@@ -10,6 +10,12 @@ enable_testing()
 # to link. include/ holds only headers.
 add_library(hpcpad_include INTERFACE)
 target_include_directories(hpcpad_include INTERFACE ${CMAKE_SOURCE_DIR})
+# The recorder of the driver's decisions (include/decision_record.h): the
+# image's hooks are empty, the host's keep records for the explanations.
+add_library(hpcpad_sim_recorder STATIC ${CMAKE_SOURCE_DIR}/sim/recorder/decision_recorder.cpp)
+target_include_directories(hpcpad_sim_recorder PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(hpcpad_sim_recorder PRIVATE ${HPCPAD_WARNINGS})
+target_link_libraries(hpcpad_include INTERFACE hpcpad_sim_recorder)
 set(floor_below hpcpad_include)
 foreach(floor IN LISTS HPCPAD_CORE_DIRS)
   file(GLOB floor_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${floor}/*.cpp)
@@ -44,7 +50,7 @@ target_link_libraries(hpcpad_firmware INTERFACE hpcpad_host_physical)
 # linked only to the room below it (and so to every room under that), as the
 # core's floors are, so a call that runs upward fails to link. The lowest
 # room takes the simulator and the JSON library.
-set(HPCPAD_TOOL_ROOMS text files platform lspci fit report image package commands)
+set(HPCPAD_TOOL_ROOMS text files platform lspci fit report explain image package commands)
 set(room_below hpcpad_sim_boot nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
 foreach(room IN LISTS HPCPAD_TOOL_ROOMS)
   file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${room}/*.cpp)

@@ -8,6 +8,7 @@
 #include "handoff/hob_list.h"
 #include "handoff/integrated_ports.h"
 #include "handoff/pch_root_ports.h"
+#include "include/decision_record.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
@@ -28,13 +29,21 @@ EFI_STATUS RegisterPchRootPorts() {
   // A variable that cannot be read (missing, or longer than the buffer)
   // contributes no ports.
   if (ReadVariable(kPchSetupName, kPchSetupGuid, pchSetup, kPchSetupBytes) != EFI_SUCCESS) {
+    RecordSource(kDecisionPchSetup, false);
     return EFI_SUCCESS;
   }
   for (UINTN index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {
-    if (pchSetup[kPchSetupRootPortHotPlugOffset + index] == 0) continue;
+    UINTN switchOffset = kPchSetupRootPortHotPlugOffset + index;
+    if (pchSetup[switchOffset] == 0) {
+      RecordRootCandidate(kDecisionPchSetup, index, switchOffset, 0, false, 0, 0);
+      continue;
+    }
     UINTN device = 0;
     UINTN function = 0;
-    if (ResolvePchRootPort(index, &device, &function) != EFI_SUCCESS) continue;
+    bool resolved = ResolvePchRootPort(index, &device, &function) == EFI_SUCCESS;
+    RecordRootCandidate(kDecisionPchSetup, index, switchOffset, pchSetup[switchOffset], resolved,
+                        device, function);
+    if (!resolved) continue;
     EFI_STATUS status = AddRootHpc(device, function);
     if (status != EFI_SUCCESS) return status;
   }
@@ -45,11 +54,15 @@ EFI_STATUS RegisterSaRootPorts() {
   const VOID* table = LocateProtocolInterface(kSaPortPolicyProtocolGuid);
   const UINT8* block = nullptr;
   if (table == nullptr || FindConfigBlock(table, kSaPortHotPlugBlockGuid, &block) != EFI_SUCCESS) {
+    RecordSource(kDecisionSaHotPlugBlock, false);
     return EFI_SUCCESS;
   }
   for (UINTN port = 0; port < sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]); ++port) {
     // A switch past the block's length reads as off.
-    if (ReadConfigBlockByte(table, block, kSaHotPlugSwitchOffset + port) == 0) continue;
+    UINT8 hotPlug = ReadConfigBlockByte(table, block, kSaHotPlugSwitchOffset + port);
+    RecordRootCandidate(kDecisionSaHotPlugBlock, port, kSaHotPlugSwitchOffset + port, hotPlug,
+                        hotPlug != 0, kSaRootPorts[port].Device, kSaRootPorts[port].Function);
+    if (hotPlug == 0) continue;
     EFI_STATUS status = AddRootHpc(kSaRootPorts[port].Device, kSaRootPorts[port].Function);
     if (status != EFI_SUCCESS) return status;
   }
@@ -57,14 +70,24 @@ EFI_STATUS RegisterSaRootPorts() {
 }
 
 EFI_STATUS RegisterIntegratedRootPorts(const UINT8* hotPlugHob) {
-  if (hotPlugHob == nullptr) return EFI_SUCCESS;
+  if (hotPlugHob == nullptr) {
+    RecordSource(kDecisionIntegratedHotPlugHob, false);
+    return EFI_SUCCESS;
+  }
   for (UINTN port = 0; port < kIntegratedRootPortCount; ++port) {
     // A switch past the HOB's length reads as off.
     UINTN switchOffset = kIntegratedHotPlugEntryOffset + port * kIntegratedHotPlugEntryBytes;
-    if (ReadHobByte(hotPlugHob, switchOffset) == 0) continue;
+    UINT8 hotPlug = ReadHobByte(hotPlugHob, switchOffset);
+    if (hotPlug == 0) {
+      RecordRootCandidate(kDecisionIntegratedHotPlugHob, port, switchOffset, 0, false, 0, 0);
+      continue;
+    }
     UINTN device = 0;
     UINTN function = 0;
-    if (LocateIntegratedRootPort(port, &device, &function) != EFI_SUCCESS) continue;
+    bool located = LocateIntegratedRootPort(port, &device, &function) == EFI_SUCCESS;
+    RecordRootCandidate(kDecisionIntegratedHotPlugHob, port, switchOffset, hotPlug, located, device,
+                        function);
+    if (!located) continue;
     EFI_STATUS status = AddRootHpc(device, function);
     if (status != EFI_SUCCESS) return status;
   }

@@ -6,6 +6,7 @@
 #include "handoff/config_block.h"
 #include "handoff/integrated_ports.h"
 #include "include/byte_access.h"
+#include "include/decision_record.h"
 #include "include/efi_status.h"
 #include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
@@ -59,7 +60,10 @@ struct PortClass {
 
 UINT8 ReadPchPortNumber(UINT8 device, UINT8 function) {
   UINT64 address = ConfigWindowAddress(0, 0, device, function, kPchLinkCapabilitiesOffset);
-  return static_cast<UINT8>(ReadPhysical32(address) >> pci::kLinkPortNumberShift);
+  UINT8 portNumber = static_cast<UINT8>(ReadPhysical32(address) >> pci::kLinkPortNumberShift);
+  RecordFieldRead(kDecisionPchLinkCapabilities, kFieldPortNumber, kPchLinkCapabilitiesOffset,
+                  portNumber);
+  return portNumber;
 }
 
 // The integrated padding block, or null; table receives the config-block
@@ -76,12 +80,24 @@ void TakeSaSetupAmounts(const UINT8* saSetup, UINT8 function, PolicyValues& valu
   values.busCount = ReadUint8(saSetup, kSaSetupPortBusCountOffset + function);
   values.memSizeMb = ReadUint16(saSetup, kSaSetupPortMemSizeMbOffset + 2 * function);
   values.ioSizeKb = ReadUint8(saSetup, kSaSetupPortIoSizeKbOffset + function);
+  RecordFieldRead(kDecisionSaSetup, kFieldBusCount, kSaSetupPortBusCountOffset + function,
+                  values.busCount);
+  RecordFieldRead(kDecisionSaSetup, kFieldMemSizeMb, kSaSetupPortMemSizeMbOffset + 2 * function,
+                  values.memSizeMb);
+  RecordFieldRead(kDecisionSaSetup, kFieldIoSizeKb, kSaSetupPortIoSizeKbOffset + function,
+                  values.ioSizeKb);
 }
 
 void TakePchSetupAmounts(const UINT8* pchSetup, UINT8 element, PolicyValues& values) {
   values.busCount = ReadUint8(pchSetup, kPchSetupPortBusCountOffset + element);
   values.memSizeMb = ReadUint16(pchSetup, kPchSetupPortMemSizeMbOffset + 2 * element);
   values.ioSizeKb = ReadUint8(pchSetup, kPchSetupPortIoSizeKbOffset + element);
+  RecordFieldRead(kDecisionPchSetup, kFieldBusCount, kPchSetupPortBusCountOffset + element,
+                  values.busCount);
+  RecordFieldRead(kDecisionPchSetup, kFieldMemSizeMb, kPchSetupPortMemSizeMbOffset + 2 * element,
+                  values.memSizeMb);
+  RecordFieldRead(kDecisionPchSetup, kFieldIoSizeKb, kPchSetupPortIoSizeKbOffset + element,
+                  values.ioSizeKb);
 }
 
 // An override replaces all six values; it has no I/O amount of its own.
@@ -94,6 +110,17 @@ void TakePaddingRecord(const UINT8* record, PolicyValues& values) {
   values.ioSizeKb = 0;
 }
 
+// The record's fields as the override took them, by their offsets in the record.
+void RecordPaddingRecordFields(DecisionSource source, const PolicyValues& values) {
+  RecordFieldRead(source, kFieldBusCount, kPaddingRecordBusCountOffset, values.busCount);
+  RecordFieldRead(source, kFieldMemAlignBits, kPaddingRecordMemAlignBitsOffset,
+                  values.memAlignBits);
+  RecordFieldRead(source, kFieldMemSizeMb, kPaddingRecordMemSizeMbOffset, values.memSizeMb);
+  RecordFieldRead(source, kFieldPmemSizeMb, kPaddingRecordPmemSizeMbOffset, values.pmemSizeMb);
+  RecordFieldRead(source, kFieldPmemAlignBits, kPaddingRecordPmemAlignBitsOffset,
+                  values.pmemAlignBits);
+}
+
 // The integrated block's record for port, or null when the block's stated
 // length or its table's TableLength does not reach it.
 const UINT8* IntegratedPaddingRecord(const VOID* table, const UINT8* block, UINT8 port) {
@@ -103,6 +130,9 @@ const UINT8* IntegratedPaddingRecord(const VOID* table, const UINT8* block, UINT
 }
 
 bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
+  RecordFieldRead(kDecisionSetup, kFieldOverrideEnable, enableOffset, setup[enableOffset]);
+  RecordFieldRead(kDecisionSetup, kFieldOverrideMaster, kSetupPaddingOverrideMasterOffset,
+                  setup[kSetupPaddingOverrideMasterOffset]);
   return setup[enableOffset] == kSetupSwitchOn &&
          setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
 }
@@ -116,6 +146,7 @@ bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, Po
   if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
     // Both SA devices index the same arrays by function number.
     port = {SaPort, function, function < kSaSetupPortCount, function};
+    RecordPortClass(kPortClassSa, port.portIndex, port.hasSetupElement);
     return true;
   }
   if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
@@ -124,14 +155,18 @@ bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, Po
     UINT8 index = static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber);
     bool inTable = portNumber >= kPchSetupFirstPortNumber && portNumber <= kPchSetupLastPortNumber;
     port = {PchPort, index, inTable, index};
+    RecordPortClass(kPortClassPch, port.portIndex, port.hasSetupElement);
     return true;
   }
   if (device == kIntegratedPortDevice && integratedBlockAvailable) {
     UINTN row = 0;  // a function the table does not know counts as integrated port 0
     FindIntegratedRootPort(0, device, function, &row);
     port = {IntegratedPort, static_cast<UINT8>(row), false, 0};
+    RecordPortClass(kPortClassIntegrated, port.portIndex, false);
     return true;
   }
+  RecordPortClass(device == kIntegratedPortDevice ? kPortClassIntegratedUnknown : kPortClassNone, 0,
+                  false);
   return false;
 }
 
@@ -142,19 +177,35 @@ void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* contr
                    PolicyValues& values) {
   UINT8 controller = FindPortController(setup, port.portIndex, port.kind);
   if (port.kind == IntegratedPort) {
-    if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset) ||
-        controller >= kIntegratedPaddingRecordCount) {
+    UINTN recordOffset = kIntegratedPaddingRecordsOffset + controller * kPaddingRecordBytes;
+    if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset)) {
+      RecordOverride(kDecisionIntegratedPadding, kOverrideSwitchedOff, controller, recordOffset);
+      return;
+    }
+    if (controller >= kIntegratedPaddingRecordCount) {
+      RecordOverride(kDecisionIntegratedPadding, kOverrideNoController, controller, recordOffset);
       return;
     }
     const UINT8* record = IntegratedPaddingRecord(integratedTable, integratedBlock, controller);
-    if (record != nullptr) TakePaddingRecord(record, values);
+    RecordOverride(kDecisionIntegratedPadding,
+                   record != nullptr ? kOverrideTaken : kOverrideRecordOutOfBounds, controller,
+                   recordOffset);
+    if (record == nullptr) return;
+    TakePaddingRecord(record, values);
+    RecordPaddingRecordFields(kDecisionIntegratedPadding, values);
     return;
   }
-  if (OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset) &&
-      controller < kControllerPaddingRecordCount && controllerPadding != nullptr) {
-    TakePaddingRecord(
-        controllerPadding + kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes,
-        values);
+  UINTN recordOffset = kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes;
+  if (!OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset)) {
+    RecordOverride(kDecisionControllerPadding, kOverrideSwitchedOff, controller, recordOffset);
+  } else if (controller >= kControllerPaddingRecordCount) {
+    RecordOverride(kDecisionControllerPadding, kOverrideNoController, controller, recordOffset);
+  } else if (controllerPadding == nullptr) {
+    RecordOverride(kDecisionControllerPadding, kOverrideNoSource, controller, recordOffset);
+  } else {
+    RecordOverride(kDecisionControllerPadding, kOverrideTaken, controller, recordOffset);
+    TakePaddingRecord(controllerPadding + recordOffset, values);
+    RecordPaddingRecordFields(kDecisionControllerPadding, values);
   }
 }
 
@@ -170,6 +221,11 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   SetupVariable<kSetupBytes> setup(kSetupName, kSetupGuid);
   SetupVariable<kSaSetupBytes> saSetup(kSaSetupName, kSaSetupGuid);
   SetupVariable<kPchSetupBytes> pchSetup(kPchSetupName, kPchSetupGuid);
+  RecordSource(kDecisionControllerPadding, controllerPadding != nullptr);
+  RecordSource(kDecisionIntegratedPadding, integratedBlock != nullptr);
+  RecordSource(kDecisionSetup, setup.read);
+  RecordSource(kDecisionSaSetup, saSetup.read);
+  RecordSource(kDecisionPchSetup, pchSetup.read);
 
   PortClass port = {};
   if (!ClassifyPolicyRootPort(key, integratedBlock != nullptr, port)) {
@@ -183,6 +239,9 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
       TakePchSetupAmounts(pchSetup.bytes, port.setupElement, values);
     }
   }
-  if (!setup.read) return;  // no override without its switches
+  if (!setup.read) {  // no override without its switches
+    RecordOverride(kDecisionSetup, kOverrideNoSetup, kNoPortController, 0);
+    return;
+  }
   ApplyOverride(port, setup.bytes, controllerPadding, integratedTable, integratedBlock, values);
 }

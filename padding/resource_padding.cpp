@@ -3,6 +3,7 @@
 #include "devpath/device_path_to_text.h"
 #include "firmware/memory.h"
 #include "firmware/services.h"
+#include "include/decision_record.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
@@ -53,6 +54,7 @@ PaddingValues ComputePadding(HpcAddressKey key) {
 // The remembered answer for key, or a new one, which is then remembered.
 PaddingValues PaddingFor(const EFI_DEVICE_PATH_PROTOCOL* hpcDevicePath, HpcAddressKey key) {
   const PaddingCacheEntry* row = FindPaddingCacheRow(key);
+  RecordCacheLookup(row != nullptr);
   if (row != nullptr) {
     PaddingValues values;
     values.BusCount = row->BusCount;
@@ -73,8 +75,11 @@ PaddingValues PaddingFor(const EFI_DEVICE_PATH_PROTOCOL* hpcDevicePath, HpcAddre
 bool ReadPmem64BitEnable() {
   UINT8 saSetup[kSaSetupBytes];
   if (ReadVariable(kSaSetupName, kSaSetupGuid, saSetup, sizeof(saSetup)) != EFI_SUCCESS) {
+    RecordSource(kDecisionSaSetup, false);
     return false;
   }
+  RecordFieldRead(kDecisionSaSetup, kFieldPmem64BitEnable, kSaSetupPmem64BitEnableOffset,
+                  saSetup[kSaSetupPmem64BitEnableOffset]);
   return saSetup[kSaSetupPmem64BitEnableOffset] == kPmem64BitEnabled;
 }
 
@@ -102,6 +107,7 @@ EFI_STATUS EFIAPI GetResourcePadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* /*This*/,
   }
   HpcAddressKey key = ClassifyRootBridge(pathText, HpcPciAddress);
   FreeBuffer(pathText);
+  RecordRequest(HpcPciAddress, key);
 
   PaddingValues values = PaddingFor(HpcDevicePath, key);
   FillPaddingDescriptorList(list, values, ReadPmem64BitEnable());

@@ -1,5 +1,6 @@
 #include "topology/padding_division.h"
 
+#include "include/decision_record.h"
 #include "include/efi_status.h"
 #include "topology/bridge_search.h"
 #include "topology/switch_census.h"
@@ -54,8 +55,12 @@ bool TakeCensus(HpcAddressKey port, SwitchCensusEntry& census) {
   UINT8 index = 0;
   if (GetSwitchCensusEntry(KeyRootBridge(port), KeyBus(port), index) != EFI_SUCCESS) return false;
   const SwitchCensusEntry& entry = gTopology.SwitchCensus[index];
-  if (entry.Bus != KeyBus(port) || entry.RootBridge != KeyRootBridge(port)) return false;
+  if (entry.Bus != KeyBus(port) || entry.RootBridge != KeyRootBridge(port)) {
+    RecordCensus(port, false, 0, 0, 0);
+    return false;
+  }
   census = entry;
+  RecordCensus(port, true, entry.HotPlugPorts, entry.OtherPorts, entry.RemainderDevice);
   return true;
 }
 
@@ -68,6 +73,8 @@ void DivideSpaces(const Share& parent, const SwitchCensusEntry& census, Share& s
       static_cast<UINT16>(parent.MemSizeMb < other ? 0 : (parent.MemSizeMb - other) / hotPlug);
   share.PmemSizeMb = static_cast<UINT16>(parent.PmemSizeMb / hotPlug);
   share.IoSizeKb = static_cast<UINT8>(parent.IoSizeKb / hotPlug);
+  RecordSpaceShare({parent.BusCount, parent.MemSizeMb, parent.PmemSizeMb, parent.IoSizeKb}, other,
+                   hotPlug, {share.BusCount, share.MemSizeMb, share.PmemSizeMb, share.IoSizeKb});
 }
 
 // The bus-number share of one level of the descent: the switch's own buses
@@ -76,10 +83,16 @@ void DivideSpaces(const Share& parent, const SwitchCensusEntry& census, Share& s
 // stays with this level. census.HotPlugPorts is not 0.
 UINT8 DescentBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, HpcAddressKey port) {
   UINT32 reserved = kSwitchOwnBuses + census.OtherPorts;
-  if (parentBusCount < reserved) return 0;
+  if (parentBusCount < reserved) {
+    RecordBusShare(port, false, parentBusCount, reserved, census.HotPlugPorts, 0, 0, false, 0);
+    return 0;
+  }
   UINT32 quotient = (parentBusCount - reserved) / census.HotPlugPorts;
   UINT32 remainder = (parentBusCount - reserved) % census.HotPlugPorts;
-  if (remainder != 0 && IsRemainderPort(port)) quotient += remainder;
+  bool takesRemainder = remainder != 0 && IsRemainderPort(port);
+  if (takesRemainder) quotient += remainder;
+  RecordBusShare(port, false, parentBusCount, reserved, census.HotPlugPorts, quotient, remainder,
+                 takesRemainder, static_cast<UINT8>(quotient));
   return static_cast<UINT8>(quotient);
 }
 
@@ -102,11 +115,17 @@ bool DivideLevel(const Share& parent, AncestorRecord& level) {
 // remainder is kept in CarriedBusRemainder.
 UINT8 PortBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, HpcAddressKey port) {
   UINT32 reserved = kSwitchOwnBuses + census.OtherPorts;
-  if (parentBusCount < reserved + census.HotPlugPorts) return 0;
+  if (parentBusCount < reserved + census.HotPlugPorts) {
+    RecordBusShare(port, true, parentBusCount, reserved, census.HotPlugPorts, 0, 0, false, 0);
+    return 0;
+  }
   UINT32 quotient = (parentBusCount - reserved) / census.HotPlugPorts;
   UINT32 remainder = (parentBusCount - reserved) % census.HotPlugPorts;
   gTopology.CarriedBusRemainder = remainder;
-  if (remainder != 0 && IsRemainderPort(port)) quotient += remainder;
+  bool takesRemainder = remainder != 0 && IsRemainderPort(port);
+  if (takesRemainder) quotient += remainder;
+  RecordBusShare(port, true, parentBusCount, reserved, census.HotPlugPorts, quotient, remainder,
+                 takesRemainder, static_cast<UINT8>(quotient));
   return static_cast<UINT8>(quotient);
 }
 
@@ -150,6 +169,8 @@ void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer,
     }
     port = PortAboveLastLevel(chain, levels);
     lookupAnswer(port, found.BusCount, found.MemSizeMb, found.PmemSizeMb, found.IoSizeKb);
+    RecordClimbLevel(levels, port,
+                     {found.BusCount, found.MemSizeMb, found.PmemSizeMb, found.IoSizeKb});
   }
   if (!endedOnBusZero) chain[levels] = {port, found};
 
@@ -170,14 +191,23 @@ void DividePaddingBehindSwitch(HpcAddressKey key, PaddingAnswerLookup lookupAnsw
   ioSizeKb = 0;
   HpcAddressKey parent = FindUpstreamBridge(KeyRootBridge(key), KeyBus(key));
   lookupAnswer(parent, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
+  RecordParent(parent, {busCount, memSizeMb, pmemSizeMb, ioSizeKb});
   if (busCount == 0) {
-    if (IsPolicyRootPort(parent)) return;
+    if (IsPolicyRootPort(parent)) {
+      RecordDivisionEnd(kDivisionParentIsPolicyPort);
+      return;
+    }
     DivideDownFromAncestor(parent, lookupAnswer, busCount, memSizeMb, pmemSizeMb, ioSizeKb);
-    if (busCount == 0) return;
+    if (busCount == 0) {
+      RecordDivisionEnd(kDivisionNoAnswerAbove);
+      return;
+    }
   }
 
   SwitchCensusEntry census = {};
-  if (!TakeCensus(key, census) || census.HotPlugPorts == 0) {
+  bool counted = TakeCensus(key, census);
+  if (!counted || census.HotPlugPorts == 0) {
+    RecordDivisionEnd(counted ? kDivisionNoHotPlugPorts : kDivisionNoCensus);
     // Without counts of its own bus, or with no hot-plug port on it to share
     // among, the port gets nothing rather than the parent's whole reserve.
     busCount = 0;

@@ -21,5 +21,7 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
 int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// hpcpad explain: why a port gets its reserve, from the driver's decisions.
+int RunExplainCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

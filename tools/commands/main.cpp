@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]...\n"
     "                       [--svg FILE] [PLATFORM.json]\n"
     "       hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+    "       hpcpad explain [--json] PORT [PLATFORM.json]\n"
     "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"
     "       hpcpad platform\n"
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "       hpcpad --version\n"
     "hpcpad COMMAND --help tells more; README.md and docs/report.md explain the output.\n";
 
-const char* const kCommands[] = {"simulate", "advise", "import", "devpath", "platform", "package"};
+const char* const kCommands[] = {"simulate", "advise",   "explain", "import",
+                                 "devpath",  "platform", "package"};
 
 bool IsCommand(const std::string& name) {
   for (const char* command : kCommands) {
@@ -36,6 +38,7 @@ bool IsCommand(const std::string& name) {
 int RunCommand(const std::string& command, const std::vector<std::string>& args) {
   if (command == "simulate")
     return RunSimulateCommand(args, StandardInputIsAFile(), std::cout, std::cerr);
+  if (command == "explain") return RunExplainCommand(args, std::cout, std::cerr);
   if (command == "import") return RunImportCommand(args, std::cin, std::cout, std::cerr);
   if (command == "devpath") return RunDevpathCommand(args, std::cin, std::cout, std::cerr);
   if (command == "platform") return RunPlatformCommand(args, std::cout, std::cerr);
@@ -64,8 +67,9 @@ int main(int argc, char** argv) {
   if (IsCommand(command)) {
     return FinishStandardOutput(command, RunCommand(command, args), std::cerr);
   }
-  std::cerr << "hpcpad: unknown command " << ShownArgument(command)
-            << " (commands: simulate, advise, import, devpath, platform, package; hpcpad --help "
-               "lists them)\n";
+  std::cerr
+      << "hpcpad: unknown command " << ShownArgument(command)
+      << " (commands: simulate, advise, explain, import, devpath, platform, package; hpcpad --help "
+         "lists them)\n";
   return kExitUsage;
 }

@@ -96,28 +96,31 @@ BootNodeReport* FindPort(const PlugArgument& plug, BootReport& report, std::stri
     if (node == nullptr) *error = "--plug " + Quoted(plug.portText) + ": the port is gone";
     return node;
   }
-  {
-    PortAddress address;
-    bool isAddress = ParsePortAddress(plug.portText, &address);
-    std::vector<BootNodeReport*> found;
-    for (std::vector<BootNodeReport>& bus0 : report.rootBridges) {
-      FindPorts(bus0, plug.portText, isAddress ? &address : nullptr, &found);
-    }
-    std::string port = "--plug " + Quoted(plug.portText);
-    if (found.empty()) {
-      *error = port + ": no function has this " + (isAddress ? "address" : "name");
-      return nullptr;
-    }
-    if (found.size() > 1) {
-      *error = port + ": names " + std::to_string(found.size()) +
-               " functions; give bb:dd.f, with 0000: or 0001: before it for the root bridge";
-      return nullptr;
-    }
-    return found.front();
-  }
+  return FindNamedPort(plug.portText, report, "--plug", error);
 }
 
 }  // namespace
+
+BootNodeReport* FindNamedPort(const std::string& portText, BootReport& report,
+                              const std::string& what, std::string* error) {
+  PortAddress address;
+  bool isAddress = ParsePortAddress(portText, &address);
+  std::vector<BootNodeReport*> found;
+  for (std::vector<BootNodeReport>& bus0 : report.rootBridges) {
+    FindPorts(bus0, portText, isAddress ? &address : nullptr, &found);
+  }
+  std::string port = what + " " + Quoted(portText);
+  if (found.empty()) {
+    *error = port + ": no function has this " + (isAddress ? "address" : "name");
+    return nullptr;
+  }
+  if (found.size() > 1) {
+    *error = port + ": names " + std::to_string(found.size()) +
+             " functions; give bb:dd.f, with 0000: or 0001: before it for the root bridge";
+    return nullptr;
+  }
+  return found.front();
+}
 
 bool ResolvePlugPorts(std::vector<PlugArgument>& plugs, BootReport& report, std::string* error) {
   for (PlugArgument& plug : plugs) {

@@ -29,6 +29,13 @@ bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string*
 bool ParsePlugArguments(const std::vector<std::string>& texts, std::vector<PlugArgument>* plugs,
                         std::string* error);
 
+// The one function portText names in a booted report, as --plug takes a port
+// (bb:dd.f, 0000: or 0001: before it for the root bridge, or a name); null
+// with one line in *error, starting with what and the quoted text, when it
+// names none or more than one.
+BootNodeReport* FindNamedPort(const std::string& portText, BootReport& report,
+                              const std::string& what, std::string* error);
+
 // Finds each plug's port in the booted report and hot-adds the devices.
 // Returns false with one line in *error, before anything is added, for a
 // port that names no function, names more than one, is not a hot-plug port,
