@@ -1,5 +1,5 @@
 // hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... [--svg FILE]
-// [PLATFORM.json]: boots a platform
+// [--explain PORT]... [--html FILE] [PLATFORM.json]: boots a platform
 // (a file, or the built-in default) with the linked-in driver core or with a
 // driver image, and reports the root controllers, the hierarchy and every
 // padding request's reserve.
@@ -19,6 +19,9 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/explain/explained_report.h"
+#include "tools/explain/html_page.h"
+#include "tools/explain/port_explanation.h"
 #include "tools/files/file_failure.h"
 #include "tools/fit/plug.h"
 #include "tools/image/efi_boot.h"
@@ -34,10 +37,10 @@ namespace {
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
-    "[--svg FILE] [PLATFORM.json]";
+    "[--svg FILE] [--explain PORT]... [--html FILE] [PLATFORM.json]";
 constexpr const char* kUsage =
     "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
-    "[--svg FILE] [PLATFORM.json]\n"
+    "[--svg FILE] [--explain PORT]... [--html FILE] [PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
@@ -51,6 +54,10 @@ constexpr const char* kUsage =
     "                and say for each resource whether it fits; repeatable\n"
     "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
     "                apertures' use as a picture\n"
+    "  --explain PORT  after the report, why PORT gets its reserve, from the\n"
+    "                driver's own decisions (as hpcpad explain); repeatable\n"
+    "  --html FILE   write one page: the picture, and each port's reserve, need,\n"
+    "                verdict and explanation, shown when the port is selected\n"
     "Exit status: 0 a clean boot, 3 the report lists problems or a plugged\n"
     "device does not fit, 1 the file or image cannot be used, 2 a wrong command\n"
     "line. docs/report.md explains the report.\n";
@@ -66,6 +73,8 @@ struct SimulateArguments {
   std::string dumpPath;            // --dump: configuration space after the boot, as lspci -xxxx
   std::vector<std::string> plugs;  // PORT=DEVICE, in the order given
   std::string svgPath;
+  std::vector<std::string> explainPorts;  // --explain, in the order given
+  std::string htmlPath;
 };
 
 // Takes an option's value, from "--name=value" or from the next argument.
@@ -133,6 +142,18 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
           return false;
         }
         parsed->plugs.push_back(plug);
+      } else if (name == "--explain") {
+        std::string port;
+        if (!TakeValue(args, &i, value, hasValue, &port)) {
+          *error = "--explain needs the port, bb:dd.f or its name";
+          return false;
+        }
+        parsed->explainPorts.push_back(port);
+      } else if (name == "--html") {
+        if (!TakeValue(args, &i, value, hasValue, &parsed->htmlPath)) {
+          *error = "--html needs the path of the page to write";
+          return false;
+        }
       } else if (name == "--svg") {
         if (!TakeValue(args, &i, value, hasValue, &parsed->svgPath)) {
           *error = "--svg needs the path of the picture to write";
@@ -161,6 +182,12 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
     }
     parsed->platformGiven = true;
     parsed->platformPath = arg;
+  }
+  if (parsed->imageGiven && (!parsed->explainPorts.empty() || !parsed->htmlPath.empty())) {
+    *error =
+        "--explain and --html need the driver linked into the tool; the image keeps no "
+        "record of its decisions";
+    return false;
   }
   return true;
 }
@@ -218,12 +245,22 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     return kExitFailed;
   }
 
-  BootReport report = BootPlatform(platform, options);
+  bool explained = !parsed.explainPorts.empty() || !parsed.htmlPath.empty();
+  DecisionLog log;
+  BootReport report =
+      explained ? BootExplained(platform, options, &log) : BootPlatform(platform, options);
   if (!report.error.empty()) {
     err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
     return kExitFailed;
   }
-  if (!PlugDevices(plugs, report, &error)) {
+  std::vector<PortExplanation> explanations;
+  if (!ExplainNamedPorts(parsed.explainPorts, report, log, &explanations, &error) ||
+      !PlugDevices(plugs, report, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.htmlPath.empty() &&
+      !WriteHtmlPage(parsed.htmlPath, platform.name, report, log, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
@@ -237,9 +274,13 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
   }
   std::vector<std::string> notes = ReportNotes(platform, report);
   if (parsed.json) {
-    WriteJsonReport(platform.name, report, notes, out);
+    WriteJsonReportWithExplanations(platform.name, report, notes, explanations, out);
   } else {
     WriteTextReport(platform.name, report, notes, out);
+    for (const PortExplanation& explanation : explanations) {
+      out << "\n";
+      WriteExplanationText(explanation, out);
+    }
   }
   bool everyPlugFits = std::all_of(report.plugs.begin(), report.plugs.end(),
                                    [](const PlugReport& plug) { return plug.Fits(); });

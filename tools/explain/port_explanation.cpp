@@ -415,6 +415,12 @@ class RequestExplainer {
 
   void Step(const AnswerStep& step) {
     const PaddingValues& v = step.values;
+    // SaSetup missing just before the answer is the 64-bit switch's read.
+    if (!steps_.empty() && steps_.back().kind == "source" &&
+        steps_.back().facts["source"] == SourceName(kDecisionSaSetup)) {
+      steps_.back().text.back() = ':';
+      steps_.back().text += " the prefetchable reserve is 32-bit.";
+    }
     Add("alignment",
         "Alignment: memory exponent " + Number(v.MemAlignBits) + ", mask " +
             HexText(step.memAlignMask, 1, HexPrefix::ZeroX) + "; prefetchable exponent " +

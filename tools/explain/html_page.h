@@ -1,0 +1,19 @@
+// The board as one self-contained page for a browser: the picture
+// (tools/report/svg_report.h), and for each bridge its reserve, the need of
+// a device plugged there, the verdict and the driver's explanation, shown
+// when the port is selected from the list or clicked in the picture. No
+// network, no outside script; keyboard-only use, printing and 200% zoom keep
+// every fact readable.
+#pragma once
+
+#include <string>
+
+#include "sim/boot/boot.h"
+#include "sim/recorder/decision_recorder.h"
+
+std::string HtmlPage(const std::string& platformName, const BootReport& report,
+                     const DecisionLog& log);
+
+// Writes HtmlPage to path as a staged file; false with one line in *error.
+bool WriteHtmlPage(const std::string& path, const std::string& platformName,
+                   const BootReport& report, const DecisionLog& log, std::string* error);
