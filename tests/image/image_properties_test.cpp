@@ -190,4 +190,27 @@ TEST_F(ImageLinkMap, CompilerMemoryCalls_ResolveToTheCoresRoutines) {
   EXPECT_GT(found, 0) << "the link map names no memcpy, memmove or memset";
 }
 
+// The image keeps no record of its decisions: every hook of the decision
+// record is an empty inline function there, so neither a hook nor anything
+// of the recorder's types reaches the link map.
+TEST_F(ImageLinkMap, DecisionRecorder_LeavesNothingInTheImage) {
+  std::ifstream header(std::string(HPCPAD_SOURCE_DIR) + "/include/decision_record.h");
+  ASSERT_TRUE(header);
+  std::vector<std::string> hooks;
+  std::string text;
+  while (std::getline(header, text)) {
+    const std::string kHook = "inline void ";
+    if (text.compare(0, kHook.size(), kHook) != 0) continue;
+    hooks.push_back(text.substr(kHook.size(), text.find('(') - kHook.size()));
+  }
+  ASSERT_GT(hooks.size(), 10u) << "the header's empty hooks were not found";
+  hooks.push_back("Decision");
+  hooks.push_back("recorder");
+  for (const Line& line : lines_) {
+    for (const std::string& hook : hooks) {
+      EXPECT_EQ(line.text.find(hook), std::string::npos) << line.text;
+    }
+  }
+}
+
 }  // namespace
