@@ -30,6 +30,8 @@ const struct {
     {"simulate", [](const auto& args, auto&, auto& out,
                     auto& err) { return RunSimulateCommand(args, false, out, err); }},
     {"import", RunImportCommand},
+    {"explain", [](const auto& args, auto&, auto& out,
+                   auto& err) { return RunExplainCommand(args, out, err); }},
     {"devpath", RunDevpathCommand},
     {"platform", [](const auto& args, auto&, auto& out,
                     auto& err) { return RunPlatformCommand(args, out, err); }},

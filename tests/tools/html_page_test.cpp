@@ -149,4 +149,26 @@ TEST_F(HtmlPage, PluggedBoardAtTwiceTheZoomNeedsNoSidewaysScroll) {
   for (const nlohmann::json& port : found["ports"]) EXPECT_TRUE(port["shownAlone"]);
 }
 
+// advise --html draws its check: the advised boot with the devices plugged.
+TEST_F(HtmlPage, AdvisePage_ShowsTheChecksVerdictAndEveryAnswer) {
+  std::string path = dir_ + "/advice.html";
+  std::ostringstream out, err;
+  int status = RunAdviseCommand(
+      {"--html", path, "--plug", "PEG slot=" + kSource + "/examples/devices/egpu.json"}, out, err);
+  ASSERT_EQ(status, 0) << err.str();
+  std::string page = ReadFile(path);
+  EXPECT_NE(page.find("<dt>Verdict</dt><dd><span class=\"fits\">fits</span>"), std::string::npos);
+  size_t hotPlug = 0, answers = 0;
+  for (size_t at = page.find("data-hot-plug=\"yes\""); at != std::string::npos;
+       at = page.find("data-hot-plug=\"yes\"", at + 1)) {
+    ++hotPlug;
+  }
+  for (size_t at = page.find("data-kind=\"answer\""); at != std::string::npos;
+       at = page.find("data-kind=\"answer\"", at + 1)) {
+    ++answers;
+  }
+  EXPECT_GT(hotPlug, 0u);
+  EXPECT_EQ(answers, hotPlug);
+}
+
 }  // namespace

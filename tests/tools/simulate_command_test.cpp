@@ -97,7 +97,8 @@ TEST(Simulate, HelpGoesToStandardOutput) {
   CommandRun run = Simulate({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] "
-                          "[--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]\n",
+                          "[--plug PORT=DEVICE]... [--svg FILE] [--explain PORT]... "
+                          "[--html FILE] [PLATFORM.json]\n",
                           0),
             0u);
   EXPECT_NE(run.out.find("Exit status: 0 a clean boot, 3 the report lists problems"),

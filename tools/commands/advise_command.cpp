@@ -1,4 +1,4 @@
-// hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]:
+// hpcpad advise [--json] [--svg FILE] [--html FILE] --plug PORT=DEVICE... [PLATFORM.json]:
 // the smallest setup amounts with which every listed device fits at its port
 // at once, as the platform-file fields to change, checked by simulating the
 // advised platform again.
@@ -13,6 +13,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/explain/html_page.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
@@ -26,9 +27,11 @@ constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device 
 
 constexpr const char* kPrefix = "hpcpad advise: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]";
+    "usage: hpcpad advise [--json] [--svg FILE] [--html FILE] --plug PORT=DEVICE... "
+    "[PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+    "usage: hpcpad advise [--json] [--svg FILE] [--html FILE] --plug PORT=DEVICE... "
+    "[PLATFORM.json]\n"
     "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
     "default board) with which every device fits at its port at once, prints\n"
     "the platform-file fields to change, and checks them by simulating the\n"
@@ -38,6 +41,8 @@ constexpr const char* kUsage =
     "  --json        the same facts as one JSON object\n"
     "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
     "                picture\n"
+    "  --html FILE   write the check as one page: the picture, and each port's\n"
+    "                reserve, need, verdict and explanation (as simulate --html)\n"
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
     "docs/device-format.md explains the advice.\n";
@@ -46,6 +51,7 @@ struct AdviseArguments {
   bool help = false;
   bool json = false;
   std::string svgPath;
+  std::string htmlPath;
   std::string platformPath;
   std::vector<std::string> plugs;
 };
@@ -58,12 +64,16 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
       parsed->help = true;
     } else if (arg == "--json") {
       parsed->json = true;
-    } else if (arg == "--plug" || arg == "--svg") {
+    } else if (arg == "--plug" || arg == "--svg" || arg == "--html") {
       if (i + 1 == args.size() || args[i + 1].empty()) {
-        *error = arg + (arg == "--plug" ? " needs PORT=DEVICE" : " needs the path of the picture");
+        *error = arg + (arg == "--plug"  ? " needs PORT=DEVICE"
+                        : arg == "--svg" ? " needs the path of the picture"
+                                         : " needs the path of the page");
         return false;
       }
-      (arg == "--plug" ? parsed->plugs.emplace_back() : parsed->svgPath) = args[++i];
+      (arg == "--plug"  ? parsed->plugs.emplace_back()
+       : arg == "--svg" ? parsed->svgPath
+                        : parsed->htmlPath) = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
       return false;
@@ -150,6 +160,11 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!parsed.svgPath.empty() &&
       !WriteSvgFile(parsed.svgPath, platform.name, advice.check, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.htmlPath.empty() &&
+      !WriteAdvisedHtmlPage(parsed.htmlPath, platform, advice.advised, plugs, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }

@@ -262,3 +262,17 @@ bool WriteHtmlPage(const std::string& path, const std::string& platformName,
   return file.Write(path, std::vector<uint8_t>(page.begin(), page.end()), error) &&
          file.Commit(error);
 }
+
+bool WriteAdvisedHtmlPage(const std::string& path, const PlatformSpec& original,
+                          const PlatformSpec& advised, std::vector<PlugArgument> plugs,
+                          std::string* error) {
+  BootReport base = BootPlatform(original, {});
+  if (!ResolvePlugPorts(plugs, base, error)) return false;
+  DecisionLog log;
+  BootReport check = BootExplained(advised, {}, &log);
+  if (!check.error.empty()) {
+    *error = "the boot could not run: " + check.error;
+    return false;
+  }
+  return PlugDevices(plugs, check, error) && WriteHtmlPage(path, advised.name, check, log, error);
+}

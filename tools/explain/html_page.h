@@ -8,8 +8,11 @@
 
 #include <string>
 
+#include <vector>
+
 #include "sim/boot/boot.h"
 #include "sim/recorder/decision_recorder.h"
+#include "tools/fit/plug.h"
 
 std::string HtmlPage(const std::string& platformName, const BootReport& report,
                      const DecisionLog& log);
@@ -17,3 +20,11 @@ std::string HtmlPage(const std::string& platformName, const BootReport& report,
 // Writes HtmlPage to path as a staged file; false with one line in *error.
 bool WriteHtmlPage(const std::string& path, const std::string& platformName,
                    const BootReport& report, const DecisionLog& log, std::string* error);
+
+// The page of advise's check: the advised platform booted with the recorder
+// on and the devices plugged at the ports they name on the original
+// platform (the advice may renumber the buses). False with one line in
+// *error.
+bool WriteAdvisedHtmlPage(const std::string& path, const PlatformSpec& original,
+                          const PlatformSpec& advised, std::vector<PlugArgument> plugs,
+                          std::string* error);
