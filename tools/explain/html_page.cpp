@@ -8,6 +8,7 @@
 #include "tools/fit/plug_report.h"
 #include "tools/report/svg_report.h"
 #include "tools/text/function_text.h"
+#include "tools/text/hex_text.h"
 
 namespace {
 
@@ -85,7 +86,10 @@ constexpr const char* kScript = R"(
         select(row.getAttribute('data-explanation'), true);
       });
     });
-  if (buttons.length > 0) select(buttons[0].getAttribute('aria-controls'), false);
+  // A link to the page may name the port to show: board.html#port-0-53-01-0.
+  var named = window.location.hash.slice(1);
+  if (named && document.getElementById(named)) select(named, false);
+  else if (buttons.length > 0) select(buttons[0].getAttribute('aria-controls'), false);
 })();
 )";
 
@@ -132,7 +136,11 @@ struct PagePort {
 void CollectBridges(const std::vector<BootNodeReport>& nodes, std::vector<PagePort>* ports) {
   for (const BootNodeReport& node : nodes) {
     if (node.isBridge && !node.plugged) {
-      ports->push_back({&node, "port-" + std::to_string(ports->size())});
+      // An id from the port's address, so that a link can name it.
+      ports->push_back({&node, "port-" + std::to_string(node.rootBridge) + "-" +
+                                   HexText(node.bus, 2, HexPrefix::None) + "-" +
+                                   HexText(node.device, 2, HexPrefix::None) + "-" +
+                                   std::to_string(node.function)});
     }
     CollectBridges(node.children, ports);
   }
