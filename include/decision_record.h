@@ -6,8 +6,9 @@
 // The image keeps no record: built freestanding, every hook is an empty
 // inline function and the calls compile to nothing. The host build links
 // the recorder (sim/recorder/), which keeps the records for the tools'
-// explanations. Arguments are plain values the driver already holds, never
-// calls, so that an empty hook leaves no code behind.
+// explanations. Arguments are values the driver already holds or pure
+// arithmetic on them, never a call that reads anything, so that an empty
+// hook leaves no code behind.
 #pragma once
 
 #include "include/hpc_types.h"

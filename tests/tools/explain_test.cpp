@@ -239,6 +239,21 @@ TEST(Explanation, WorkedByHand_MatchLineByLine) {
   }
 }
 
+// The sample in docs/report.md is what the command prints.
+TEST(Explanation, ReportDocumentsSample_IsTheCommandsOutput) {
+  std::ifstream in(std::string(HPCPAD_SOURCE_DIR) + "/docs/report.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string doc = text.str();
+  size_t start = doc.find("```text\nWhy 53:01.0 \"bay 2\"");
+  ASSERT_NE(start, std::string::npos);
+  start += std::string("```text\n").size();
+  std::string sample = doc.substr(start, doc.find("```", start) - start);
+  ExplainRun run = Explain({"bay 2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, sample);
+}
+
 TEST(Explanation, PortWithoutReserve_SaysWhy) {
   // Not asked: not listed, and no hot-plug slot.
   ExplainRun run = Explain({"M.2 NVMe"});
