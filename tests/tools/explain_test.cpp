@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
+#include "tests/tools/command_run.h"
 #include "tests/tools/real_lspci.h"
 #include "tools/commands/commands.h"
 #include "tools/explain/port_explanation.h"
@@ -285,6 +286,31 @@ TEST(Explanation, PortWithoutReserve_SaysWhy) {
   EXPECT_EQ(steps[3]["reason"], "parent is a policy port");
   EXPECT_EQ(steps.back()["buses"], 1);  // a bus count of 0 is answered as 1 bus
   EXPECT_EQ(steps.back()["memoryBytes"], 0);
+}
+
+TEST(Explanation, SimulateExplain_AddsTheStepsToEitherReport) {
+  CommandRun text = Simulate({"--explain", "bay 2", "--explain", "M.2 NVMe"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  ExplainRun alone = Explain({"bay 2"});
+  EXPECT_NE(text.out.find("\n\n" + alone.out), std::string::npos);
+  EXPECT_NE(text.out.find("Why 00:1C.0 \"M.2 NVMe\" gets no reserve:"), std::string::npos);
+
+  CommandRun json = Simulate({"--json", "--explain", "bay 2"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  nlohmann::ordered_json report = nlohmann::ordered_json::parse(json.out);
+  EXPECT_EQ(report.back(), report["configReads"]) << "the read count stays the last key";
+  ASSERT_EQ(report["explanations"].size(), 1u);
+  EXPECT_EQ(report["explanations"][0],
+            nlohmann::ordered_json::parse(Explain({"--json", "bay 2"}).out));
+  // Without --explain the report is as it was.
+  EXPECT_FALSE(nlohmann::json::parse(Simulate({"--json"}).out).contains("explanations"));
+
+  CommandRun image = Simulate({"--efi", "x.efi", "--explain", "bay 2"});
+  EXPECT_EQ(image.status, 2);
+  EXPECT_NE(image.err.find("the image keeps no record"), std::string::npos) << image.err;
+  CommandRun unknown = Simulate({"--explain", "nowhere"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "hpcpad simulate: --explain 'nowhere': no function has this name\n");
 }
 
 TEST(Explanation, CommandLine_RefusesWhatItCannotExplain) {
