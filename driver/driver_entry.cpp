@@ -8,21 +8,13 @@
 #include "handoff/hob_list.h"
 #include "handoff/integrated_ports.h"
 #include "handoff/pch_root_ports.h"
+#include "handoff/root_ports.h"
 #include "include/decision_record.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
 
 namespace {
-
-struct SaRootPortLocation {
-  UINT8 Device;
-  UINT8 Function;
-};
-
-constexpr SaRootPortLocation kSaRootPorts[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
-static_assert(sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]) == kSaHotPlugSwitchCount,
-              "one SA root port per switch of the SA hot-plug block");
 
 EFI_STATUS RegisterPchRootPorts() {
   UINT8 pchSetup[kPchSetupBytes];
@@ -57,13 +49,15 @@ EFI_STATUS RegisterSaRootPorts() {
     RecordSource(kDecisionSaHotPlugBlock, false);
     return EFI_SUCCESS;
   }
-  for (UINTN port = 0; port < sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]); ++port) {
+  // One switch per SA port, by its place.
+  for (UINTN port = 0; port < kSaHotPlugSwitchCount; ++port) {
     // A switch past the block's length reads as off.
     UINT8 hotPlug = ReadConfigBlockByte(table, block, kSaHotPlugSwitchOffset + port);
+    const RootPortPlace& place = kRootPorts.SaPorts[port];
     RecordRootCandidate(kDecisionSaHotPlugBlock, port, kSaHotPlugSwitchOffset + port, hotPlug,
-                        hotPlug != 0, kSaRootPorts[port].Device, kSaRootPorts[port].Function);
+                        hotPlug != 0, place.Device, place.Function);
     if (hotPlug == 0) continue;
-    EFI_STATUS status = AddRootHpc(kSaRootPorts[port].Device, kSaRootPorts[port].Function);
+    EFI_STATUS status = AddRootHpc(place.Device, place.Function);
     if (status != EFI_SUCCESS) return status;
   }
   return EFI_SUCCESS;

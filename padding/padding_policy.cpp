@@ -5,6 +5,7 @@
 #include "firmware/services.h"
 #include "handoff/config_block.h"
 #include "handoff/integrated_ports.h"
+#include "handoff/root_ports.h"
 #include "include/byte_access.h"
 #include "include/decision_record.h"
 #include "include/efi_status.h"
@@ -14,14 +15,6 @@
 #include "padding/port_controller.h"
 
 namespace {
-
-// Device numbers by which root ports on bus 0 are recognised.
-constexpr UINT8 kSaPortDeviceA = 1;
-constexpr UINT8 kSaPortDeviceB = 6;
-constexpr UINT8 kIntegratedPortDevice = 7;
-constexpr UINT8 kPchPortDeviceFirst = 27;
-constexpr UINT8 kPchPortDeviceLast = 29;
-constexpr UINT8 kPchPortDeviceAbsent = 255;  // the device value of a port that is not there
 
 // The Link Capabilities register of a PCH root port, always read in root
 // bridge 0's configuration window: the port sits on bus 0 there.
@@ -129,28 +122,28 @@ const UINT8* IntegratedPaddingRecord(const VOID* table, const UINT8* block, UINT
   return block + offset;
 }
 
-bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
+// The two switches an override needs, as the record shows them.
+void RecordOverrideSwitches(const UINT8* setup, UINTN enableOffset) {
   RecordFieldRead(kDecisionSetup, kFieldOverrideEnable, enableOffset, setup[enableOffset]);
   RecordFieldRead(kDecisionSetup, kFieldOverrideMaster, kSetupPaddingOverrideMasterOffset,
                   setup[kSetupPaddingOverrideMasterOffset]);
-  return setup[enableOffset] == kSetupSwitchOn &&
-         setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
 }
 
-// Recognises a root port on bus 0 by its device number, for the policy.
-// Returns false for a device of no kind (device 7 without the integrated
-// block included). The root-bridge bit of key is not consulted.
+// Recognises a root port on bus 0 by its device number (root_ports.h), for
+// the policy. Returns false for a device of no kind (an integrated port's
+// without the integrated block included). The root-bridge bit of key is not
+// consulted.
 bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
   UINT8 device = KeyDevice(key);
   UINT8 function = KeyFunction(key);
-  if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
+  UINT8 kind = RootPortKindOf(device);
+  if (kind == SaPort) {
     // Both SA devices index the same arrays by function number.
     port = {SaPort, function, function < kSaSetupPortCount, function};
     RecordPortClass(kPortClassSa, port.portIndex, port.hasSetupElement);
     return true;
   }
-  if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
-      device == kPchPortDeviceAbsent) {
+  if (kind == PchPort) {
     UINT8 portNumber = ReadPchPortNumber(device, function);
     UINT8 index = static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber);
     bool inTable = portNumber >= kPchSetupFirstPortNumber && portNumber <= kPchSetupLastPortNumber;
@@ -158,15 +151,14 @@ bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, Po
     RecordPortClass(kPortClassPch, port.portIndex, port.hasSetupElement);
     return true;
   }
-  if (device == kIntegratedPortDevice && integratedBlockAvailable) {
+  if (kind == IntegratedPort && integratedBlockAvailable) {
     UINTN row = 0;  // a function the table does not know counts as integrated port 0
     FindIntegratedRootPort(0, device, function, &row);
     port = {IntegratedPort, static_cast<UINT8>(row), false, 0};
     RecordPortClass(kPortClassIntegrated, port.portIndex, false);
     return true;
   }
-  RecordPortClass(device == kIntegratedPortDevice ? kPortClassIntegratedUnknown : kPortClassNone, 0,
-                  false);
+  RecordPortClass(kind == IntegratedPort ? kPortClassIntegratedUnknown : kPortClassNone, 0, false);
   return false;
 }
 
@@ -178,6 +170,7 @@ void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* contr
   UINT8 controller = FindPortController(setup, port.portIndex, port.kind);
   if (port.kind == IntegratedPort) {
     UINTN recordOffset = kIntegratedPaddingRecordsOffset + controller * kPaddingRecordBytes;
+    RecordOverrideSwitches(setup, kSetupIntegratedOverrideEnableOffset);
     if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset)) {
       RecordOverride(kDecisionIntegratedPadding, kOverrideSwitchedOff, controller, recordOffset);
       return;
@@ -196,6 +189,7 @@ void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* contr
     return;
   }
   UINTN recordOffset = kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes;
+  RecordOverrideSwitches(setup, kSetupControllerOverrideEnableOffset);
   if (!OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset)) {
     RecordOverride(kDecisionControllerPadding, kOverrideSwitchedOff, controller, recordOffset);
   } else if (controller >= kControllerPaddingRecordCount) {

@@ -1,7 +1,6 @@
-// hpcpad explain [--json] PORT [PLATFORM.json]: boots a platform (a file, or
-// the built-in default) with the linked-in driver and tells, from the
-// driver's own recorded decisions, why PORT gets the reserve it gets.
-#include <exception>
+// hpcpad explain: boots a platform (a file, or the built-in default) with the
+// linked-in driver and tells, from the driver's own recorded decisions, why
+// a port gets the reserve it gets.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,68 +16,46 @@
 namespace {
 
 constexpr const char* kPrefix = "hpcpad explain: ";
-constexpr const char* kUsageLine = "usage: hpcpad explain [--json] PORT [PLATFORM.json]";
-constexpr const char* kUsage =
-    "usage: hpcpad explain [--json] PORT [PLATFORM.json]\n"
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", nullptr, "the same steps as JSON records"},
+};
+
+}  // namespace
+
+const CommandUsage kExplainUsage = {
+    Options(kOptions), "PORT [PLATFORM.json]",
     "Boots PLATFORM.json (without it, the built-in default board) with the driver\n"
     "linked into the tool and tells, one step a line and from the driver's own\n"
     "decisions, why PORT gets its reserve: the policy's sources and the bytes\n"
     "read, the cache, the climb, the census, each division and the answer; or\n"
     "why it gets none. PORT is bb:dd.f (0000: or 0001: before it for the root\n"
-    "bridge) or the port's name, as --plug takes it.\n"
-    "  --json        the same steps as JSON records\n"
+    "bridge) or the port's name, as --plug takes it.\n",
     "Exit status: 0 explained, 1 the file cannot be used or PORT names no one\n"
-    "function, 2 a wrong command line. docs/report.md explains every step.\n";
+    "function, 2 a wrong command line. docs/report.md explains every step.\n"};
 
-struct ExplainArguments {
-  bool help = false;
-  bool json = false;
-  std::vector<std::string> positional;  // PORT, then PLATFORM.json
-};
-
-bool ParseArguments(const std::vector<std::string>& args, ExplainArguments* parsed,
-                    std::string* error) {
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-    if (isOption && arg == "--") {
-      optionsEnded = true;
-    } else if (isOption && (arg == "--help" || arg == "-h")) {
-      parsed->help = true;
-    } else if (isOption && arg == "--json") {
-      parsed->json = true;
-    } else if (isOption) {
-      *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
-      return false;
-    } else if (arg.empty()) {
-      *error = "an empty argument; give PORT, then the platform file or none";
-      return false;
-    } else {
-      parsed->positional.push_back(arg);
+int ExplainCommand(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
+  const std::vector<std::string>& operands = line.operands;
+  if (operands.empty()) {
+    return RefuseCommandLine(err, kPrefix,
+                             "give the port to explain (usage: hpcpad explain [--json] PORT "
+                             "[PLATFORM.json])");
+  }
+  if (operands.size() > 2) {
+    return RefuseCommandLine(err, kPrefix, "one port and one platform file at a time");
+  }
+  for (const std::string& operand : operands) {
+    if (operand.empty() || operand == "-") {
+      return RefuseCommandLine(err, kPrefix,
+                               "give PORT and a platform file's path (or none for the default "
+                               "board); standard input is not read");
     }
-  }
-  if (parsed->help) return true;
-  if (parsed->positional.empty()) {
-    *error = std::string("give the port to explain (") + kUsageLine + ")";
-    return false;
-  }
-  if (parsed->positional.size() > 2) {
-    *error = "one port and one platform file at a time (" + std::string(kUsageLine) + ")";
-    return false;
-  }
-  return true;
-}
-
-int Explain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  ExplainArguments parsed;
-  if (std::optional<int> answered =
-          AnswerCommandLine(args, ParseArguments, kPrefix, kUsage, &parsed, out, err)) {
-    return *answered;
   }
   std::string error;
   PlatformSpec platform = DefaultPlatform();
-  if (parsed.positional.size() == 2 &&
-      !LoadNamedPlatformFile(parsed.positional[1], &platform, &error)) {
+  if (operands.size() == 2 && !LoadNamedPlatformFile(operands[1], &platform, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
@@ -88,13 +65,13 @@ int Explain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << kPrefix << "the boot could not run: " << EscapeControls(report.error) << "\n";
     return kExitFailed;
   }
-  BootNodeReport* node = FindNamedPort(parsed.positional[0], report, "port", &error);
+  BootNodeReport* node = FindNamedPort(operands[0], report, "port", &error);
   if (node == nullptr) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   PortExplanation explanation = ExplainPort(report, log, *node);
-  if (parsed.json) {
+  if (line.Has("--json")) {
     out << ExplanationJson(explanation)
                .dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace)
         << "\n";
@@ -102,17 +79,4 @@ int Explain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     WriteExplanationText(explanation, out);
   }
   return kExitOk;
-}
-
-}  // namespace
-
-int RunExplainCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  try {
-    return Explain(args, out, err);
-  } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
-  } catch (...) {
-    err << kPrefix << "internal error\n";
-  }
-  return kExitFailed;
 }
