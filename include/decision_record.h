@@ -23,6 +23,7 @@ enum DecisionSource : UINT8 {
   kDecisionPchLinkCapabilities,   // a PCH root port's Link Capabilities register
   kDecisionSaHotPlugBlock,        // the SA port policy's hot-plug block
   kDecisionIntegratedHotPlugHob,  // the integrated port hot-plug HOB
+  kDecisionControllerHandOff,     // the controller hand-off HOB
 };
 
 // What a value read means to the decision.
@@ -33,10 +34,13 @@ enum DecisionField : UINT8 {
   kFieldPmemSizeMb,
   kFieldPmemAlignBits,
   kFieldIoSizeKb,
-  kFieldPortNumber,       // a PCH root port's Port Number
-  kFieldOverrideEnable,   // the override source's own switch
-  kFieldOverrideMaster,   // the switch every override needs
-  kFieldPmem64BitEnable,  // the 64-bit prefetchable switch
+  kFieldPortNumber,        // a PCH root port's Port Number
+  kFieldOverrideEnable,    // the override source's own switch
+  kFieldOverrideMaster,    // the switch every override needs
+  kFieldPmem64BitEnable,   // the 64-bit prefetchable switch
+  kFieldRootPortNumber,    // the root port number a hand-off entry names, from 1
+  kFieldControllerEnable,  // a hand-off controller's switch
+  kFieldIntegratedEnable,  // an integrated port's override switch
 };
 
 // The kind of root port the policy takes a bus-0 port for.

@@ -2,6 +2,7 @@
 
 #include "handoff/hob_list.h"
 #include "include/byte_access.h"
+#include "include/decision_record.h"
 #include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
@@ -26,6 +27,9 @@ bool HandOffEntryMatches(const UINT8* hob, UINT8 entry, const UINT8* setup, UINT
 UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
   for (UINT8 port = 0; port < kIntegratedRootPortCount; ++port) {
     if (setup[kSetupIntegratedPortEnableOffset + port] == kSetupSwitchOn && port == portIndex) {
+      RecordFieldRead(kDecisionSetup, kFieldIntegratedEnable,
+                      kSetupIntegratedPortEnableOffset + port,
+                      setup[kSetupIntegratedPortEnableOffset + port]);
       return port;
     }
   }
@@ -40,7 +44,15 @@ UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
                                                    UINT8 portIndex, RootPortKind kind) {
   if (hob == nullptr) return kNoPortController;
   for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
-    if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) return entry;
+    if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) {
+      UINTN numberOffset =
+          kHandOffEntriesOffset + entry * kHandOffEntryBytes + kHandOffRootPortNumberOffset;
+      RecordFieldRead(kDecisionControllerHandOff, kFieldRootPortNumber, numberOffset,
+                      hob[numberOffset]);
+      RecordFieldRead(kDecisionSetup, kFieldControllerEnable, kSetupControllerEnableOffset + entry,
+                      setup[kSetupControllerEnableOffset + entry]);
+      return entry;
+    }
   }
   return kNoPortController;
 }

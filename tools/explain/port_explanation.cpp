@@ -21,6 +21,8 @@ const char* SourceName(DecisionSource source) {
       return "the controller padding protocol";
     case kDecisionIntegratedPadding:
       return "the integrated padding block";
+    case kDecisionControllerHandOff:
+      return "the controller hand-off HOB";
     case kDecisionPchLinkCapabilities:
       return "Link Capabilities";
     case kDecisionSaHotPlugBlock:
@@ -67,6 +69,12 @@ const char* FieldName(DecisionField field) {
       return "override master switch";
     case kFieldPmem64BitEnable:
       return "64-bit prefetchable switch";
+    case kFieldRootPortNumber:
+      return "root port number of a matching entry";
+    case kFieldControllerEnable:
+      return "switch of that hand-off controller";
+    case kFieldIntegratedEnable:
+      return "integrated port's override switch";
   }
   return "field";
 }
@@ -123,8 +131,11 @@ const DecisionRecord* FindRequest(const DecisionLog& log, uint64_t key) {
   return nullptr;
 }
 
-bool IsVariable(DecisionSource source) {
-  return source == kDecisionSetup || source == kDecisionSaSetup || source == kDecisionPchSetup;
+// Sources whose offsets are counted from their start; the others' fields are
+// read from a record, counted from the record's start.
+bool IsWholeSource(DecisionSource source) {
+  return source == kDecisionSetup || source == kDecisionSaSetup || source == kDecisionPchSetup ||
+         source == kDecisionControllerHandOff;
 }
 
 // Turns one request's steps into sentences, keeping what a later step needs
@@ -177,7 +188,7 @@ class RequestExplainer {
     if (step.source == kDecisionPchLinkCapabilities) {
       where = "Link Capabilities of " + KeyPort(record_.key) + " (configuration offset " +
               HexText(offset, 2, HexPrefix::ZeroX) + ")";
-    } else if (IsVariable(step.source)) {
+    } else if (IsWholeSource(step.source)) {
       where = std::string(SourceName(step.source)) + " byte " + Number(offset);
     } else {
       offset += recordOffset_;
