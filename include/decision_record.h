@@ -68,6 +68,8 @@ enum DecisionDivisionEnd : UINT8 {
   kDivisionNoAnswerAbove,           // the climb found no answer above
   kDivisionNoCensus,                // the port's bus has no census entry
   kDivisionNoHotPlugPorts,          // the port's bus has no hot-plug-capable port
+  kDivisionClimbEndsOnBusZero,      // the climb met a port on bus 0 without an answer: the
+                                    // levels below divide zeros
 };
 
 // The four quantities a division shares out.

@@ -165,6 +165,7 @@ void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer,
     // reach the levels below; this also ends the climb at NoBridgeKey.
     if (KeyBus(port) == 0) {
       endedOnBusZero = true;
+      RecordDivisionEnd(kDivisionClimbEndsOnBusZero);
       break;
     }
     port = PortAboveLastLevel(chain, levels);

@@ -5,6 +5,7 @@
 // reserve is told why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,33 @@ void ForEachNode(const std::vector<BootNodeReport>& nodes,
   for (const BootNodeReport& node : nodes) {
     visit(node);
     ForEachNode(node.children, visit);
+  }
+}
+
+// The division's steps follow one from the other: each bus share divides
+// the buses the step before it gave (the parent's or the last climbed
+// port's answer, or the level above's share), and the port's own share is
+// the answer.
+void ExpectDivisionStepsChain(const PortExplanation& explanation) {
+  nlohmann::ordered_json above;  // the share the next division divides
+  for (const ExplanationStep& step : explanation.steps) {
+    if ((step.kind == "parent" || step.kind == "climb") && step.facts["answer"]["buses"] != 0) {
+      above = step.facts["answer"];
+    } else if (step.kind == "climb-end") {
+      above = {{"buses", 0}, {"memoryMiB", 0}, {"prefetchableMiB", 0}, {"ioKiB", 0}};
+    } else if (step.kind == "bus-share") {
+      ASSERT_FALSE(above.is_null()) << "a division with nothing above it: " << step.text;
+      EXPECT_EQ(step.facts["parentBuses"], above["buses"]) << step.text;
+    } else if (step.kind == "space-share") {
+      EXPECT_EQ(step.facts["parent"]["memoryMiB"], above["memoryMiB"]) << step.text;
+      EXPECT_EQ(step.facts["parent"]["prefetchableMiB"], above["prefetchableMiB"]) << step.text;
+      EXPECT_EQ(step.facts["parent"]["ioKiB"], above["ioKiB"]) << step.text;
+      above = step.facts["share"];
+    } else if (step.kind == "answer" && !above.is_null()) {
+      EXPECT_EQ(step.facts["buses"], std::max<int>(above["buses"].get<int>(), 1));
+      EXPECT_EQ(step.facts["memoryBytes"], above["memoryMiB"].get<uint64_t>() << 20);
+      EXPECT_EQ(step.facts["ioBytes"], above["ioKiB"].get<uint64_t>() << 10);
+    }
   }
 }
 
@@ -57,6 +85,7 @@ size_t ExpectFinalStepsAreTheAnswers(const PlatformSpec& platform) {
       EXPECT_EQ(last.facts["prefetchableAlignMask"], reserve.pmemAlignMask);
       EXPECT_EQ(last.facts["prefetchableGranularity"], reserve.pmemGranularity);
       EXPECT_EQ(last.facts["ioBytes"], reserve.ioBytes);
+      ExpectDivisionStepsChain(explanation);
     });
   }
   EXPECT_EQ(log.requests.size(), asked) << "one record per padding request";

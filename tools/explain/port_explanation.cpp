@@ -400,8 +400,9 @@ class RequestExplainer {
 
   void Step(const DivisionEndStep& step) {
     std::string text;
-    static constexpr const char* kReasons[] = {"", "parent is a policy port", "no answer above",
-                                               "no census", "no hot-plug ports"};
+    static constexpr const char* kReasons[] = {
+        "",          "parent is a policy port", "no answer above",
+        "no census", "no hot-plug ports",       "climb ends on bus 0"};
     switch (step.reason) {
       case kDivisionParentIsPolicyPort:
         text =
@@ -420,6 +421,13 @@ class RequestExplainer {
       case kDivisionNoHotPlugPorts:
         text = "Its own bus has no hot-plug-capable port to share among: it gets nothing.";
         break;
+      case kDivisionClimbEndsOnBusZero:
+        Add("climb-end",
+            "The climb ends at " + PortLabel(report_, climbedFrom_) +
+                ", on bus 0, without an answer: nothing lies above a root port, so the levels "
+                "below share out 0 buses, 0 MiB and 0 KiB.",
+            {{"port", KeyPort(climbedFrom_)}});
+        return;
     }
     Add("division-end", text, {{"reason", kReasons[step.reason]}});
   }
