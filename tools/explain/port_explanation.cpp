@@ -501,6 +501,27 @@ std::string RootCandidateWhere(const RootCandidateRecord& candidate) {
   return source + " byte " + Number(candidate.switchOffset);
 }
 
+// Why a root port is in the root controller list: the switched-on source
+// that named it.
+std::vector<ExplanationStep> ExplainListed(const DecisionLog& log, const BootNodeReport& node) {
+  std::string port = PortText(node.rootBridge, node.bus, node.device, node.function);
+  for (const RootCandidateRecord& candidate : log.rootCandidates) {
+    if (!candidate.resolved || candidate.switchValue == 0 || candidate.device != node.device ||
+        candidate.function != node.function) {
+      continue;
+    }
+    return {{"root-list",
+             port + " is in the root controller list: " + RootCandidateWhere(candidate) +
+                 ", the hot-plug switch of index " + Number(candidate.index) + ", holds " +
+                 Number(candidate.switchValue) + ".",
+             {{"source", SourceName(candidate.source)},
+              {"index", candidate.index},
+              {"offset", candidate.switchOffset},
+              {"value", candidate.switchValue}}}};
+  }
+  return {};
+}
+
 // Why a bridge the enumerator passed without asking gets no reserve.
 std::vector<ExplanationStep> ExplainNotAsked(const DecisionLog& log, const BootNodeReport& node) {
   std::vector<ExplanationStep> steps;
@@ -572,7 +593,10 @@ PortExplanation ExplainPort(const BootReport& report, const DecisionLog& log,
   HpcAddressKey key = MakeHpcAddressKey(node.rootBridge, node.bus, node.device, node.function);
   if (const DecisionRecord* record = FindRequest(log, key)) {
     explanation.asked = true;
-    explanation.steps = RequestExplainer(report, log, *record).Explain();
+    if (node.listedRootHpc) explanation.steps = ExplainListed(log, node);
+    for (ExplanationStep& step : RequestExplainer(report, log, *record).Explain()) {
+      explanation.steps.push_back(std::move(step));
+    }
     return explanation;
   }
   if (!node.isBridge) {
