@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t kImageSizeLimit = 32 * 1024;
+constexpr uint64_t kImageSizeLimit = 24 * 1024;
 
 std::string SiblingPath(const std::string& name) {
   std::string path = HPCPAD_IMAGE_PATH;
@@ -177,14 +177,17 @@ TEST_F(ImageLinkMap, StaticConstructors_AreNeverLinked) {
 
 // The compiler turns the print engine's blank and zero fills into memset
 // calls, so the image always holds at least one such routine, and every one
-// it holds must be the core's own.
+// it holds must be the core's own. The image is linked with link-time
+// optimisation, so the core's objects reach the map as the one object the
+// link compiled from them; a routine from anywhere else (a library) would
+// name its own.
 TEST_F(ImageLinkMap, CompilerMemoryCalls_ResolveToTheCoresRoutines) {
   int found = 0;
   for (const Line& line : lines_) {
     std::string symbol = LastWord(line.text);
     if (symbol != "memcpy" && symbol != "memmove" && symbol != "memset") continue;
     ++found;
-    EXPECT_NE(line.inputSection.find("firmware/image/compiler_support.cpp.obj"), std::string::npos)
+    EXPECT_NE(line.inputSection.find("hpcpad.efi.lto.obj:("), std::string::npos)
         << symbol << " comes from " << line.inputSection;
   }
   EXPECT_GT(found, 0) << "the link map names no memcpy, memmove or memset";
