@@ -4,12 +4,13 @@
 # The objects are linked twice: build/efi/hpcpad.efi at the default base,
 # with a link map (hpcpad.map) for the image tests to inspect, and
 # build/efi/hpcpad-rebased.efi at another base, so that the tests can see
-# that every absolute address in the image is covered by a base relocation.
+# that no byte of the image moves with its base: it holds no absolute address
+# and needs no base relocation.
 #
 # The objects are LLVM bitcode (-flto): lld-link optimises the whole core as
-# one module, which inlines across files and drops what no caller reaches,
-# some 1.5 KiB of the image. The link map then names the one object the link
-# compiled ("hpcpad.efi.lto.obj") with a section per function and datum;
+# one module, which inlines across files and drops what no caller reaches.
+# The link map then names the one object the link compiled
+# ("hpcpad.efi.lto.obj") with a section per function and datum;
 # scripts/size_report.py finds each symbol's source folder from the bitcode.
 file(GLOB image_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/firmware/image/*.cpp)
 
