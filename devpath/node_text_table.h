@@ -81,7 +81,7 @@ extern const NodeTypeNameRow NodeTypeNameTable[kNodeTypeNameRowCount];
 // Returns the first NodeTextTable row with this Type and SubType, or null.
 const NodeTextRow* FindNodeTextRow(UINT8 type, UINT8 subType);
 
-// Appends the text of node by the formatter format names.
+// Appends the text of node with the formatter that format names.
 void FormatNode(NodeFormat format, TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 
 // Returns the name of the node type for the generic text, or null.

@@ -25,9 +25,9 @@ inline constexpr IntegratedRootPortRow kIntegratedRootPortTableAtLoad[kIntegrate
 };
 
 // Lays the built-in integrated root-port table, then rewrites it from its
-// configuration HOB when the HOB's valid bit is set and marks it overridden. A HOB too short to
-// hold its function word and all four enable bytes is not applied. Called
-// once from the entry point.
+// configuration HOB when the HOB's valid bit is set and marks it overridden.
+// A HOB too short to hold its function word and all four enable bytes is not
+// applied. Called once from the entry point.
 void ApplyIntegratedPortOverride();
 
 // Stores the row 0 to 3 of the integrated root port at bus/device/function
