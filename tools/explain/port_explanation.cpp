@@ -1,83 +1,16 @@
 #include "tools/explain/port_explanation.h"
 
-#include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "tools/explain/decision_names.h"
+#include "tools/explain/root_list_explanation.h"
 #include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 
 namespace {
 
 using nlohmann::ordered_json;
-
-const char* SourceName(DecisionSource source) {
-  switch (source) {
-    case kDecisionSetup:
-      return "Setup";
-    case kDecisionSaSetup:
-      return "SaSetup";
-    case kDecisionPchSetup:
-      return "PchSetup";
-    case kDecisionControllerPadding:
-      return "the controller padding protocol";
-    case kDecisionIntegratedPadding:
-      return "the integrated padding block";
-    case kDecisionControllerHandOff:
-      return "the controller hand-off HOB";
-    case kDecisionPchLinkCapabilities:
-      return "Link Capabilities";
-    case kDecisionSaHotPlugBlock:
-      return "the SA port policy's hot-plug block";
-    case kDecisionIntegratedHotPlugHob:
-      return "the integrated port hot-plug HOB";
-  }
-  return "an unnamed source";
-}
-
-// Where a source is found: variables are read, the others located.
-const char* MissingText(DecisionSource source) {
-  switch (source) {
-    case kDecisionSetup:
-    case kDecisionSaSetup:
-    case kDecisionPchSetup:
-      return "cannot be read";
-    case kDecisionControllerPadding:
-      return "is not installed";
-    default:
-      return "is not there";
-  }
-}
-
-const char* FieldName(DecisionField field) {
-  switch (field) {
-    case kFieldBusCount:
-      return "bus count";
-    case kFieldMemSizeMb:
-      return "memory MiB";
-    case kFieldMemAlignBits:
-      return "memory alignment exponent";
-    case kFieldPmemSizeMb:
-      return "prefetchable MiB";
-    case kFieldPmemAlignBits:
-      return "prefetchable alignment exponent";
-    case kFieldIoSizeKb:
-      return "I/O KiB";
-    case kFieldPortNumber:
-      return "Port Number";
-    case kFieldOverrideEnable:
-      return "override switch";
-    case kFieldOverrideMaster:
-      return "override master switch";
-    case kFieldPmem64BitEnable:
-      return "64-bit prefetchable switch";
-    case kFieldRootPortNumber:
-      return "root port number of a matching entry";
-    case kFieldControllerEnable:
-      return "switch of that hand-off controller";
-    case kFieldIntegratedEnable:
-      return "integrated port's override switch";
-  }
-  return "field";
-}
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
@@ -495,90 +428,6 @@ class RequestExplainer {
   uint64_t recordOffset_ = 0;
   uint64_t climbedFrom_ = 0;
 };
-
-std::string RootCandidateWhere(const RootCandidateRecord& candidate) {
-  std::string source = SourceName(candidate.source);
-  return source + " byte " + Number(candidate.switchOffset);
-}
-
-// Why a root port is in the root controller list: the switched-on source
-// that named it.
-std::vector<ExplanationStep> ExplainListed(const DecisionLog& log, const BootNodeReport& node) {
-  std::string port = PortText(node.rootBridge, node.bus, node.device, node.function);
-  for (const RootCandidateRecord& candidate : log.rootCandidates) {
-    if (!candidate.resolved || candidate.switchValue == 0 || candidate.device != node.device ||
-        candidate.function != node.function) {
-      continue;
-    }
-    return {{"root-list",
-             port + " is in the root controller list: " + RootCandidateWhere(candidate) +
-                 ", the hot-plug switch of index " + Number(candidate.index) + ", holds " +
-                 Number(candidate.switchValue) + ".",
-             {{"source", SourceName(candidate.source)},
-              {"index", candidate.index},
-              {"offset", candidate.switchOffset},
-              {"value", candidate.switchValue}}}};
-  }
-  return {};
-}
-
-// Why a bridge the enumerator passed without asking gets no reserve.
-std::vector<ExplanationStep> ExplainNotAsked(const DecisionLog& log, const BootNodeReport& node) {
-  std::vector<ExplanationStep> steps;
-  std::string port = PortText(node.rootBridge, node.bus, node.device, node.function);
-  steps.push_back({"not-asked",
-                   port + " is not a hot-plug controller to the enumerator: its slot is not "
-                          "hot-plug capable and it is not in the driver's root controller list, "
-                          "so no reserve is asked for it.",
-                   {{"hotPlugSlot", node.hotPlugSlot}, {"listed", node.listedRootHpc}}});
-  if (node.rootBridge != 0 || node.bus != 0) {
-    steps.push_back({"root-list",
-                     "The root controller list holds only root ports on bus 0 of root bridge 0.",
-                     {}});
-    return steps;
-  }
-  for (const SourceStep& missing : log.rootSourcesMissing) {
-    steps.push_back({"root-list",
-                     std::string(SourceName(missing.source)) + " " + MissingText(missing.source) +
-                         ": it adds no root port to the list.",
-                     {{"source", SourceName(missing.source)}, {"present", false}}});
-  }
-  bool named = false;
-  for (const RootCandidateRecord& candidate : log.rootCandidates) {
-    bool here = candidate.resolved && candidate.device == node.device &&
-                candidate.function == node.function;
-    if (!here) continue;
-    named = true;
-    steps.push_back({"root-list",
-                     RootCandidateWhere(candidate) + ", the hot-plug switch of index " +
-                         Number(candidate.index) + " (" + port + "), holds " +
-                         Number(candidate.switchValue) + ": not listed.",
-                     {{"source", SourceName(candidate.source)},
-                      {"index", candidate.index},
-                      {"offset", candidate.switchOffset},
-                      {"value", candidate.switchValue}}});
-  }
-  if (!named) {
-    std::string switchedOn;
-    for (const RootCandidateRecord& candidate : log.rootCandidates) {
-      if (candidate.switchValue == 0) continue;
-      if (!switchedOn.empty()) switchedOn += ", ";
-      switchedOn +=
-          std::string(SourceName(candidate.source)) + " index " + Number(candidate.index) +
-          (candidate.resolved ? " (" +
-                                    FunctionText(0, static_cast<uint8_t>(candidate.device),
-                                                 static_cast<uint8_t>(candidate.function)) +
-                                    ")"
-                              : " (names no port this chipset has)");
-    }
-    steps.push_back(
-        {"root-list",
-         "No source switched on names " + port + ": its switch is off, or it is a port no " +
-             "source can name. Switched on: " + (switchedOn.empty() ? "none" : switchedOn) + ".",
-         {}});
-  }
-  return steps;
-}
 
 }  // namespace
 
