@@ -349,6 +349,29 @@ TEST(Explanation, SimulateExplain_AddsTheStepsToEitherReport) {
   EXPECT_EQ(unknown.err, "hpcpad simulate: --explain 'nowhere': no function has this name\n");
 }
 
+// A name from the file is shown with escapes: a line break or a terminal
+// escape in it cannot forge a step.
+TEST(Explanation, NameWithControls_StaysOnItsLines) {
+  std::string renamed = WriteVariant(
+      "default.json",
+      [](nlohmann::json& board) {
+        for (nlohmann::json& port : board["pci"]["rootBridge0"]) {
+          if (port["name"] == "slot 1") port["name"] = "slot\n  2. forged\x1b[2J";
+        }
+      },
+      "renamed");
+  ExplainRun run = Explain({"00:1C.4", renamed});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Why 00:1C.4 \"slot\\n  2. forged\\u001B[2J\" gets its reserve:");
+  for (int number = 1; std::getline(lines, line); ++number) {
+    EXPECT_EQ(line.rfind("  " + std::to_string(number) + ". ", 0), 0u) << line;
+  }
+}
+
 TEST(Explanation, CommandLine_RefusesWhatItCannotExplain) {
   struct Refusal {
     std::vector<std::string> args;

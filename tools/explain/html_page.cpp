@@ -9,6 +9,7 @@
 #include "tools/report/svg_report.h"
 #include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
+#include "tools/text/shown_text.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void CollectBridges(const std::vector<BootNodeReport>& nodes, std::vector<PagePo
 
 std::string PortName(const BootNodeReport& node) {
   std::string name = PortText(node.rootBridge, node.bus, node.device, node.function);
-  if (!node.name.empty()) name += " \"" + node.name + "\"";
+  if (!node.name.empty()) name += " " + QuotedText(node.name);
   return name;
 }
 

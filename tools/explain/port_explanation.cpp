@@ -7,6 +7,7 @@
 #include "tools/explain/root_list_explanation.h"
 #include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
+#include "tools/text/shown_text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const BootNodeReport* FindNode(const BootReport& report, uint64_t key) {
 std::string PortLabel(const BootReport& report, uint64_t key) {
   std::string label = KeyPort(key);
   const BootNodeReport* node = FindNode(report, key);
-  if (node != nullptr && !node->name.empty()) label += " \"" + node->name + "\"";
+  if (node != nullptr && !node->name.empty()) label += " " + QuotedText(node->name);
   return label;
 }
 
@@ -461,7 +462,7 @@ void WriteExplanationText(const PortExplanation& explanation, std::ostream& out)
   out << "Why "
       << PortText(explanation.rootBridge, explanation.bus, explanation.device,
                   explanation.function);
-  if (!explanation.name.empty()) out << " \"" << explanation.name << "\"";
+  if (!explanation.name.empty()) out << " " << QuotedText(explanation.name);
   out << (explanation.asked ? " gets its reserve:\n" : " gets no reserve:\n");
   size_t number = 1;
   for (const ExplanationStep& step : explanation.steps) {
