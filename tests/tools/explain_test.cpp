@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "include/efi_status.h"
 #include "sim/platform/default_platform.h"
 #include "tests/tools/command_run.h"
 #include "tests/tools/real_lspci.h"
@@ -322,6 +323,18 @@ TEST(Explanation, PortWithoutReserve_SaysWhy) {
   EXPECT_EQ(steps[3]["reason"], "parent is a policy port");
   EXPECT_EQ(steps.back()["buses"], 1);  // a bus count of 0 is answered as 1 bus
   EXPECT_EQ(steps.back()["memoryBytes"], 0);
+
+  // Asked, but the request failed before its first decision.
+  BootReport report;
+  BootNodeReport failed;
+  failed.isBridge = true;
+  failed.hotPlugController = true;
+  failed.reserve.status = EFI_OUT_OF_RESOURCES;
+  report.rootBridges[0].push_back(failed);
+  PortExplanation explanation = ExplainPort(report, DecisionLog{}, failed);
+  ASSERT_EQ(explanation.steps.size(), 1u);
+  EXPECT_NE(explanation.steps[0].text.find("failed with Out of Resources"), std::string::npos)
+      << explanation.steps[0].text;
 }
 
 TEST(Explanation, SimulateExplain_AddsTheStepsToEitherReport) {

@@ -5,6 +5,7 @@
 
 #include "tools/explain/decision_names.h"
 #include "tools/explain/root_list_explanation.h"
+#include "tools/report/report.h"
 #include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
@@ -447,6 +448,17 @@ PortExplanation ExplainPort(const BootReport& report, const DecisionLog& log,
     for (ExplanationStep& step : RequestExplainer(report, log, *record).Explain()) {
       explanation.steps.push_back(std::move(step));
     }
+    return explanation;
+  }
+  if (node.hotPlugController) {
+    // Asked, but the request ended before its first decision: the device
+    // path could not be rendered or the answer not allocated.
+    explanation.asked = true;
+    explanation.steps.push_back(
+        {"request",
+         "The enumerator asked for its reserve, but the request failed with " +
+             StatusText(node.reserve.status) + " before the driver decided anything: no reserve.",
+         {{"status", StatusText(node.reserve.status)}}});
     return explanation;
   }
   if (!node.isBridge) {
