@@ -25,7 +25,7 @@
 #include "tests/sim/boot_fixture.h"
 #include "tools/platform_file.h"
 #include "topology/bridge_search.h"
-#include "topology/plain_bridge_search.h"
+#include "topology/plain/plain_bridge_search.h"
 
 namespace {
 

@@ -82,7 +82,13 @@ UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 
       ReadConfig8(config, cardBus ? pci::kCardBusCapabilitiesPointer : pci::kCapabilitiesPointer) &
       pci::kCapabilityPointerMask);
 
+  // A bit per dword of the first 256 bytes: an entry met again means the
+  // list loops, and going round would only read the same entries again.
+  UINT64 visited = 0;
   for (UINT32 entry = 0; entry < pci::kCapabilityListMaxEntries && offset != 0; ++entry) {
+    UINT64 bit = UINT64{1} << (offset / 4);
+    if ((visited & bit) != 0) return 0;
+    visited |= bit;
     // ID and next pointer in one load, which the cleared pointer bits keep
     // naturally aligned.
     UINT16 header = ReadConfig16(config, offset);

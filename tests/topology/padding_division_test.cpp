@@ -8,7 +8,7 @@
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/bridge_search_memo.h"
-#include "topology/plain_bridge_search.h"
+#include "topology/plain/plain_bridge_search.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
