@@ -178,11 +178,14 @@ std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
   VOID* padding = nullptr;
   EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciRootBridge;
   const uint64_t readsBefore = Hardware().ReadCount();
+  const uint64_t repeatsBefore = Hardware().RepeatedReads();
+  Hardware().ForgetReadsSeen();
   EFI_STATUS status = protocol->GetResourcePadding(
       protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()), address, &state, &padding,
       &attributes);
   Require(Hardware().ReadCount() - readsBefore <= readBound,
           "a padding request read more than the bound for one request");
+  Require(Hardware().RepeatedReads() == repeatsBefore, "a padding request read a register twice");
   Require(status == EFI_SUCCESS && padding != nullptr, "padding request failed");
   Require(state == (EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED) &&
               attributes == EfiPaddingPciBus,
@@ -199,8 +202,10 @@ std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   ResetSimulation();
   Hardware().SetAccessLogging(false);
+  Hardware().SetRepeatCounting(true);
   FuzzInput input(data, size);
   LayFirmware(input);
   const uint8_t functions = input.Byte() % (kMaxFunctions + 1);
