@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/request_read_bound.h"
 #include "handoff/pch_root_ports.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
@@ -249,14 +251,51 @@ void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
               static_cast<unsigned long long>(memo), plain == 0 ? 100.0 : 100.0 * memo / plain);
 }
 
-// Configuration reads with the plain search and with the memo, side by side.
+// The host time of one boot, the fastest of runs, in milliseconds.
+double FastestBootMs(const PlatformSpec& platform, bool plain, int runs) {
+  double fastest = 0;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    BootReads(platform, plain);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (run == 0 || took.count() < fastest) fastest = took.count();
+  }
+  return fastest;
+}
+
+// The bound of one request (fuzz/request_read_bound.h) when every one of a
+// root bridge's functions is a PCI-to-PCI bridge.
+uint64_t EveryFunctionABridgeBound() {
+  ConfigSpaceCounts counts;
+  counts.answeringDevices = kDeviceSlotsPerSearch;
+  counts.answeringFunctions = kDeviceSlotsPerSearch * pci::kFunctionsPerDevice;
+  counts.bridgeClassFunctions = counts.answeringFunctions;
+  counts.bridges = counts.answeringFunctions;
+  return RequestReadBound(counts);
+}
+
+// Configuration reads with the plain search and with the memo, side by side,
+// the large board's host time with both, and the bounds docs/robustness.md
+// states.
 void PrintReadsWithAndWithoutMemo() {
   std::printf("%-34s %12s %12s %10s\n", "configuration reads", "plain", "memo", "memo/plain");
   for (const NamedPlatform& board : ExampleBoards()) {
     PrintRow(board.name, BootReads(board.platform, true), BootReads(board.platform, false));
   }
-  PrintRow("two-port loop, one request", LoopRequestReads(true), LoopRequestReads(false));
-  std::printf("\n");
+  const uint64_t loopMemo = LoopRequestReads(false);
+  const uint64_t loopBound = RequestReadBound(CountConfigSpace(0));
+  PrintRow("two-port loop, one request", LoopRequestReads(true), loopMemo);
+  std::printf("\ntwo-port loop: bound of one request %llu\n",
+              static_cast<unsigned long long>(loopBound));
+  std::printf("bound of one request, every function a bridge: %llu\n",
+              static_cast<unsigned long long>(EveryFunctionABridgeBound()));
+  const PlatformSpec large = LargePlatform();
+  const double memoMs = FastestBootMs(large, false, 10);
+  const double plainMs = FastestBootMs(large, true, 10);
+  std::printf(
+      "large board host time per boot (fastest of 10): plain %.1f ms, memo %.1f ms, "
+      "memo/plain %.2f\n\n",
+      plainMs, memoMs, memoMs / plainMs);
   std::fflush(stdout);
 }
 

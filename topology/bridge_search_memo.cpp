@@ -109,7 +109,7 @@ bool Matches(BridgeSearchMemo& memo, UINT32 position, UINT8 targetBus, Remembere
 // as a scan without the memo would.
 bool DeviceMatches(BridgeSearchMemo& memo, UINT32 slot, UINT8 targetBus, RememberedPass& pass) {
   for (UINT32 f = 0; f < pci::kFunctionsPerDevice; ++f) {
-    ProbeThrough(memo, slot, f);
+    if (memo.ProbedFunctions[slot] <= f) ProbeThrough(memo, slot, f);
     if (Matches(memo, slot * pci::kFunctionsPerDevice + f, targetBus, pass)) return true;
   }
   return false;

@@ -7,10 +7,13 @@
 // (fuzz/request_read_bound.h).
 #include <gtest/gtest.h>
 
-#include <set>
-#include <utility>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "fuzz/request_read_bound.h"
+#include "sim/platform/platform.h"
+#include "sim/platform/platform_firmware.h"
 #include "tests/topology/answer_table.h"
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search_memo.h"
@@ -88,6 +91,52 @@ TEST_F(WorstCaseReads, RequestsReadNearTheirBoundEachRegisterOnce) {
   std::printf("worst case: bound %llu, first request %llu, second %llu\n",
               static_cast<unsigned long long>(bound), static_cast<unsigned long long>(first),
               static_cast<unsigned long long>(second));
+}
+
+std::string WithCommas(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  return digits;
+}
+
+// The bounds docs/robustness.md states, each as the header computes it.
+TEST(StatedBounds, AreWhatTheBoundHeaderComputes) {
+  std::ifstream file(std::string(HPCPAD_SOURCE_DIR) + "/docs/robustness.md");
+  ASSERT_TRUE(file) << "docs/robustness.md";
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string page = text.str();
+
+  ConfigSpaceCounts every;
+  every.answeringDevices = kDeviceSlotsPerSearch;
+  every.answeringFunctions = kDeviceSlotsPerSearch * pci::kFunctionsPerDevice;
+  every.bridgeClassFunctions = every.answeringFunctions;
+  every.bridges = every.answeringFunctions;
+  ConfigSpaceCounts codeBuilt;
+  codeBuilt.answeringDevices = (kLastBus + 1u) * pci::kDevicesPerBus;
+  codeBuilt.answeringFunctions = codeBuilt.answeringDevices * pci::kFunctionsPerDevice;
+  codeBuilt.bridgeClassFunctions = codeBuilt.answeringFunctions;
+  codeBuilt.bridges = codeBuilt.answeringFunctions;
+  // The benchmark's two-port loop: an empty board (its chipset function) and
+  // the two ports.
+  ResetTopologyFloor();
+  LayChipset(PlatformSpec{}.chipset);
+  AddBridge({0, 254, 0, 0}, kDownstreamPort, 255, true);
+  AddBridge({0, 255, 0, 0}, kDownstreamPort, 254, true);
+  const uint64_t loop = RequestReadBound(CountConfigSpace(0));
+
+  const std::string formula = WithCommas(kDeviceSlotsPerSearch) + " + " +
+                              std::to_string(pci::kFunctionsPerDevice - 1) + " D + F + F6 + " +
+                              std::to_string(kReadsPerBridge) + " B";
+  for (const std::string& stated :
+       {formula, WithCommas(kEntryPointReads) + " + N × (" + formula + ")",
+        "**" + WithCommas(RequestReadBound(every)) + " reads**",
+        "bound of " + WithCommas(RequestReadBound(codeBuilt)), "(bound " + WithCommas(loop) + ")",
+        WithCommas(kEntryPointReads) + " + " + WithCommas(codeBuilt.bridges) + " × " +
+            WithCommas(RequestReadBound(codeBuilt))}) {
+    EXPECT_NE(page.find(stated), std::string::npos)
+        << "docs/robustness.md does not state " << stated;
+  }
 }
 
 }  // namespace
