@@ -16,6 +16,7 @@
 
 #include "fuzz/request_read_bound.h"
 #include "handoff/pch_root_ports.h"
+#include "handoff/root_ports.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
 #include "include/platform_layouts.h"
@@ -25,7 +26,7 @@
 #include "sim/platform/default_platform.h"
 #include "sim/platform/pci_function.h"
 #include "tests/sim/boot_fixture.h"
-#include "tools/platform_file.h"
+#include "tools/platform/platform_file.h"
 #include "topology/bridge_search.h"
 #include "topology/plain/plain_bridge_search.h"
 
@@ -81,10 +82,9 @@ PlatformSpec LargePlatform() {
   platform.saSetup.pmem64BitEnable = 1;
   // The function registers above give PCH root port i the function i mod 8.
   for (size_t index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {
-    const PchRootPortController& controller =
-        PchRootPortControllerTable[index / kPortsPerRootPortController];
-    PciNodeSpec port = MakePciNode(PciKind::RootPort, controller.Device,
-                                   static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
+    PciNodeSpec port =
+        MakePciNode(PciKind::RootPort, kRootPorts.PchDevices[index / kPchRootPortsPerDevice],
+                    static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
     port.portNumber = static_cast<uint8_t>(index + 1);
     platform.rootBridges[0].push_back(port);
   }

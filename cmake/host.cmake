@@ -47,14 +47,26 @@ target_compile_options(hpcpad_host_physical PRIVATE ${HPCPAD_WARNINGS})
 target_link_libraries(hpcpad_host_physical PUBLIC hpcpad_sim_hardware)
 target_link_libraries(hpcpad_firmware INTERFACE hpcpad_host_physical)
 
-file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
-list(FILTER tool_sources EXCLUDE REGEX "/main\\.cpp$")
-add_library(hpcpad_tool STATIC ${tool_sources})
-target_include_directories(hpcpad_tool PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(hpcpad_tool PRIVATE ${HPCPAD_WARNINGS})
-target_link_libraries(hpcpad_tool PUBLIC hpcpad_sim_boot nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
+# The tool, one library per room of tools/, from the bottom: each room is
+# linked only to the room below it (and so to every room under that), as the
+# core's floors are, so a call that runs upward fails to link. The lowest
+# room takes the simulator and the JSON library.
+set(HPCPAD_TOOL_ROOMS text files platform lspci fit report image package commands)
+set(room_below hpcpad_sim_boot nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
+foreach(room IN LISTS HPCPAD_TOOL_ROOMS)
+  file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${room}/*.cpp)
+  list(FILTER room_sources EXCLUDE REGEX "/tools/commands/main\\.cpp$")
+  add_library(hpcpad_tool_${room} STATIC ${room_sources})
+  target_include_directories(hpcpad_tool_${room} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(hpcpad_tool_${room} PRIVATE ${HPCPAD_WARNINGS})
+  target_link_libraries(hpcpad_tool_${room} PUBLIC ${room_below})
+  set(room_below hpcpad_tool_${room})
+endforeach()
+# The whole tool: the top room and everything under it.
+add_library(hpcpad_tool INTERFACE)
+target_link_libraries(hpcpad_tool INTERFACE ${room_below})
 
-add_executable(hpcpad ${CMAKE_SOURCE_DIR}/tools/main.cpp)
+add_executable(hpcpad ${CMAKE_SOURCE_DIR}/tools/commands/main.cpp)
 target_link_libraries(hpcpad PRIVATE hpcpad_tool)
 target_compile_options(hpcpad PRIVATE ${HPCPAD_WARNINGS})
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/commands.h"
-#include "tools/device_file.h"
+#include "tools/commands/commands.h"
+#include "tools/fit/device_file.h"
 
 namespace {
 

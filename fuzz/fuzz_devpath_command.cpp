@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/commands.h"
+#include "tools/commands/commands.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "sim/boot/boot.h"
-#include "tools/commands.h"
-#include "tools/platform_file.h"
+#include "tools/commands/commands.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/commands.h"
-#include "tools/efi_image.h"
-#include "tools/pe_image.h"
+#include "tools/commands/commands.h"
+#include "tools/image/efi_image.h"
+#include "tools/image/pe_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "sim/boot/boot.h"
-#include "tools/platform_file.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 

@@ -707,7 +707,7 @@ def device_file_corpus():
 
 # --- PE32+ images --------------------------------------------------------------
 
-PE = read_constants(["tools/pe_image.h"])
+PE = read_constants(["tools/image/pe_image.h"])
 
 
 def minimal_driver():

@@ -1,6 +1,6 @@
 // The image loader against a minimal driver image built here byte by byte,
 // whole and with one fault at a time.
-#include "tools/efi_image.h"
+#include "tools/image/efi_image.h"
 
 #include <gtest/gtest.h>
 

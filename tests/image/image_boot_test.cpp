@@ -19,9 +19,9 @@
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "tests/image/built_image.h"
-#include "tools/efi_boot.h"
-#include "tools/file_input.h"
-#include "tools/pe_image.h"
+#include "tools/files/file_input.h"
+#include "tools/image/efi_boot.h"
+#include "tools/image/pe_image.h"
 
 namespace {
 

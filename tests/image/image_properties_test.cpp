@@ -11,8 +11,8 @@
 
 #include "include/byte_access.h"
 #include "tests/image/built_image.h"
-#include "tools/file_input.h"
-#include "tools/pe_image.h"
+#include "tools/files/file_input.h"
+#include "tools/image/pe_image.h"
 
 namespace {
 

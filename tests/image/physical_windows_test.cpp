@@ -1,6 +1,6 @@
 // The physical windows the image reads by plain loads: what they hold must be
 // what the simulated hardware answers, before and after configuration writes.
-#include "tools/physical_windows.h"
+#include "tools/image/physical_windows.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

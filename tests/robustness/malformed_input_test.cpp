@@ -18,7 +18,7 @@
 #include "sim/firmware/firmware.h"
 #include "sim/platform/config_block_builder.h"
 #include "sim/platform/platform_firmware.h"
-#include "tools/platform_file.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
-#include "tools/advise.h"
-#include "tools/commands.h"
-#include "tools/platform_file.h"
+#include "tools/commands/commands.h"
+#include "tools/fit/advise.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 

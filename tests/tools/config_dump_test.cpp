@@ -1,4 +1,4 @@
-#include "tools/config_dump.h"
+#include "tools/lspci/config_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tests/tools/real_lspci.h"
-#include "tools/lspci_parse.h"
-#include "tools/platform_file.h"
+#include "tools/lspci/lspci_parse.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 

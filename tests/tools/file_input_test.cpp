@@ -1,6 +1,6 @@
 // The tools' bounded reader: every kind of file ends within its limit, and
 // each refusal is one line.
-#include "tools/file_input.h"
+#include "tools/files/file_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/commands.h"
+#include "tools/commands/commands.h"
 
 namespace {
 

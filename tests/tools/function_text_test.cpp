@@ -1,6 +1,6 @@
 // The one name of a PCI function that the report, the notes, the picture and
 // --plug share, so that a name copied from one finds the function in another.
-#include "tools/function_text.h"
+#include "tools/text/function_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tools' one hex formatter and reader: every form a caller documents,
 // and the edges where a near-copy used to differ (width below the value's
 // own, 64-bit values, blanks inside a byte).
-#include "tools/hex_text.h"
+#include "tools/text/hex_text.h"
 
 #include <gtest/gtest.h>
 

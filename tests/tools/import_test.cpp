@@ -8,8 +8,8 @@
 
 #include "sim/boot/boot.h"
 #include "tests/tools/real_lspci.h"
-#include "tools/platform_file.h"
-#include "tools/report_notes.h"
+#include "tools/platform/platform_file.h"
+#include "tools/report/report_notes.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
 #include "tests/tools/package_fixture.h"
-#include "tools/dependency_expression.h"
-#include "tools/firmware_file.h"
-#include "tools/guid_text.h"
-#include "tools/pe_image.h"
+#include "tools/image/pe_image.h"
+#include "tools/package/dependency_expression.h"
+#include "tools/package/firmware_file.h"
+#include "tools/text/guid_text.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "include/pi_firmware_volume.h"
 #include "include/platform_interfaces.h"
 #include "tests/tools/package_fixture.h"
-#include "tools/dependency_expression.h"
-#include "tools/firmware_file.h"
-#include "tools/firmware_volume.h"
-#include "tools/guid_text.h"
-#include "tools/version.h"
+#include "tools/package/dependency_expression.h"
+#include "tools/package/firmware_file.h"
+#include "tools/package/firmware_volume.h"
+#include "tools/package/version.h"
+#include "tools/text/guid_text.h"
 
 namespace {
 
@@ -316,8 +316,8 @@ const RefusedCase kRefused[] = {
     {"DepexEmpty",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", ""},
-     1,
-     "hpcpad package: --depex: \"\" is not a GUID"},
+     2,
+     "hpcpad package: --depex needs its value (--depex GUID,...|TRUE)"},
     {"DepexTrailingComma",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--depex", std::string(kOtherGuid) + ","},
@@ -338,8 +338,13 @@ const RefusedCase kRefused[] = {
      {"@/in.efi", "-o", "@/out.ffs", "--depex", std::string(kOtherGuid) + ",x\ny"},
      1,
      "hpcpad package: --depex: item 2 is not a GUID"},
-    {"NoOutput", Input::kImage, {"@/in.efi"}, 2, "hpcpad package: needs an image and -o"},
-    {"OutputWithoutPath", Input::kImage, {"@/in.efi", "-o"}, 2, "hpcpad package: -o needs a value"},
+    {"NoOutput", Input::kImage, {"@/in.efi"}, 2, "hpcpad package: needs -o FILE.ffs (usage: "},
+    {"NoImage", Input::kImage, {"-o", "@/out.ffs"}, 2, "hpcpad package: needs an image (usage: "},
+    {"OutputWithoutPath",
+     Input::kImage,
+     {"@/in.efi", "-o"},
+     2,
+     "hpcpad package: -o needs its value"},
     {"UnknownOption",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--sign"},

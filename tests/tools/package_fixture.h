@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/image/built_image.h"
-#include "tools/commands.h"
+#include "tools/commands/commands.h"
 
 struct PackageRun {
   int status;

@@ -1,4 +1,4 @@
-#include "tools/platform_file.h"
+#include "tools/platform/platform_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
-#include "tools/commands.h"
-#include "tools/platform_file_schema.h"
+#include "tools/commands/commands.h"
+#include "tools/platform/platform_file_schema.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/tools/command_run.h"
-#include "tools/commands.h"
-#include "tools/device_file.h"
+#include "tools/commands/commands.h"
+#include "tools/fit/device_file.h"
 
 namespace {
 

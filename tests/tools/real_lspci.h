@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sim/boot/boot.h"
-#include "tools/commands.h"
-#include "tools/platform_file.h"
+#include "tools/commands/commands.h"
+#include "tools/platform/platform_file.h"
 
 inline std::filesystem::path RealLspciDir() {
   const char* override = std::getenv("HPCPAD_REAL_DIR");

@@ -1,4 +1,4 @@
-#include "tools/report.h"
+#include "tools/report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "include/efi_status.h"
-#include "tools/platform_file.h"
-#include "tools/report_notes.h"
+#include "tools/platform/platform_file.h"
+#include "tools/report/report_notes.h"
 
 namespace {
 

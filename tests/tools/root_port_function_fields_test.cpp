@@ -1,7 +1,7 @@
 // The PCH root ports' function fields in the chipset registers, as the
 // platform file and the importer lay them: one 4-bit field per port, four
 // ports a register, the neighbours untouched.
-#include "tools/root_port_function_fields.h"
+#include "tools/platform/root_port_function_fields.h"
 
 #include <gtest/gtest.h>
 

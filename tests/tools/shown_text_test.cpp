@@ -1,5 +1,5 @@
 // Outside text as the tools show it: one line, every byte visible.
-#include "tools/shown_text.h"
+#include "tools/text/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture agrees with the verdicts: a need that misses by optional BARs
 // only, which the text calls fitting, is drawn in its own colour, named in
 // the legend, not in the red of a miss.
-#include "tools/svg_report.h"
+#include "tools/report/svg_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
-#include "tools/advise.h"
-#include "tools/plug.h"
+#include "tools/fit/advise.h"
+#include "tools/fit/plug.h"
 
 namespace {
 

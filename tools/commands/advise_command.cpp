@@ -1,0 +1,135 @@
+// hpcpad advise: the smallest setup amounts with which every listed device fits at its port
+// at once, as the platform-file fields to change, checked by simulating the
+// advised platform again.
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/platform/default_platform.h"
+#include "tools/commands/command_line.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/platform_operand.h"
+#include "tools/fit/advise.h"
+#include "tools/fit/plug.h"
+#include "tools/fit/plug_report.h"
+#include "tools/platform/platform_file.h"
+#include "tools/report/svg_report.h"
+#include "tools/text/shown_text.h"
+
+namespace {
+
+constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device fit
+
+constexpr const char* kPrefix = "hpcpad advise: ";
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", nullptr, "the same facts as one JSON object"},
+    {"--svg", "FILE", "draw the check's tree, the reserves beside the needs, as a picture",
+     kOutputPath},
+    {"--plug", "PORT=DEVICE",
+     "a device (a device file or an lspci dump) for the hot-plug port (bb:dd.f or its name); at "
+     "least one",
+     kRepeatable | kRequired},
+};
+
+}  // namespace
+
+const CommandUsage kAdviseUsage = {
+    Options(kOptions), "[PLATFORM.json]",
+    "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
+    "default board) with which every device fits at its port at once, prints\n"
+    "the platform-file fields to change, and checks them by simulating the\n"
+    "advised platform again with the devices plugged.\n",
+    "Exit status: 0 every device fits with the advice, 3 not every device can\n"
+    "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
+    "docs/device-format.md explains the advice.\n"};
+
+namespace {
+
+void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
+  out << "Platform: " << EscapeControls(name) << "\n";
+  if (advice.changes.empty() && !advice.reasons.empty()) {
+    out << "Change nothing.\n";
+  } else if (advice.changes.empty()) {
+    out << "Change nothing: the settings are already the smallest that fit.\n";
+  } else {
+    out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")
+        << " of the platform file:\n";
+    for (const FieldChange& change : advice.changes) {
+      out << "  " << change.key << ": " << FieldValue(change.key, change.before).dump() << " -> "
+          << FieldValue(change.key, change.after).dump() << "\n";
+    }
+  }
+  if (!advice.reasons.empty()) {
+    out << "\nNo setting makes every device fit:\n";
+    for (const std::string& reason : advice.reasons)
+      out << "  - " << EscapeControls(reason) << "\n";
+  }
+  out << "\nCheck: simulated again with the advised values";
+  WritePlugSection(advice.check, out);
+  out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
+  if (!advice.check.problems.empty()) {
+    out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
+    for (const std::string& problem : advice.check.problems) {
+      out << "  - " << EscapeControls(problem) << "\n";
+    }
+  }
+}
+
+void WriteJson(const std::string& name, const Advice& advice, std::ostream& out) {
+  nlohmann::ordered_json root = nlohmann::ordered_json::object();
+  root["platform"] = name;
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  for (const FieldChange& change : advice.changes) {
+    changes.push_back({{"key", change.key},
+                       {"before", FieldValue(change.key, change.before)},
+                       {"after", FieldValue(change.key, change.after)}});
+  }
+  root["changes"] = std::move(changes);
+  root["fits"] = advice.fits;
+  root["reasons"] = advice.reasons;
+  root["check"] = PlugsJson(advice.check);
+  root["problems"] = advice.check.problems;
+  out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
+int Advise(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
+  std::string error;
+  std::string platformPath;
+  if (!ReadPlatformOperand(line, &platformPath, &error) ||
+      !CheckPlugTexts(line.Values("--plug"), &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
+  PlatformSpec platform = DefaultPlatform();
+  std::vector<PlugArgument> plugs;
+  if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
+      !ParsePlugArguments(line.Values("--plug"), &plugs, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  Advice advice;
+  if (!AdviseSettings(platform, plugs, &advice, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (line.Has("--svg") &&
+      !WriteSvgFile(line.Value("--svg"), platform.name, advice.check, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (line.Has("--json")) {
+    WriteJson(platform.name, advice, out);
+  } else {
+    WriteText(platform.name, advice, out);
+  }
+  return advice.fits ? kExitOk : kExitNoSetting;
+}
+
+}  // namespace
+
+int AdviseCommand(const CommandLine& line, CommandIo& io) { return Advise(line, io); }

@@ -1,0 +1,77 @@
+#include "tools/fit/plug_report.h"
+
+#include <ostream>
+
+#include "tools/fit/plug.h"
+#include "tools/fit/resource_report.h"
+#include "tools/text/function_text.h"
+#include "tools/text/shown_text.h"
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr const char* kResourceNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
+constexpr const char* kResourceKeys[kPlugResources] = {"buses", "memory", "prefetchable", "io"};
+
+std::string PortLine(const PlugReport& plug) {
+  std::string line = PortText(plug.rootBridge, plug.bus, plug.device, plug.function);
+  if (!plug.portName.empty()) line += " " + QuotedText(plug.portName);
+  return line + " <- " + EscapeControls(plug.deviceName) + ": " +
+         (plug.Fits() ? "fits" : "does not fit");
+}
+
+}  // namespace
+
+std::string AmountText(PlugResource resource, uint64_t amount) {
+  if (resource == PlugResource::Buses) return std::to_string(amount);
+  return ResourceSizeText(amount);
+}
+
+std::string VerdictText(PlugResource resource, const ResourceVerdict& verdict) {
+  if (verdict.fits) return "fits";
+  std::string text = "misses by " + AmountText(resource, verdict.missesBy);
+  if (!verdict.note.empty()) text += " (" + verdict.note + ")";
+  if (verdict.optional) text += "; optional, left unassigned";
+  return text;
+}
+
+void WritePlugSection(const BootReport& report, std::ostream& out) {
+  if (report.plugs.empty()) return;
+  out << "\nPlugged devices: " << report.plugs.size() << "\n";
+  for (const PlugReport& plug : report.plugs) {
+    out << "  " << PortLine(plug) << "\n";
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      PlugResource resource = static_cast<PlugResource>(r);
+      const ResourceVerdict& verdict = plug.resources[r];
+      out << "    " << kResourceNames[r] << ": need " << AmountText(resource, verdict.need)
+          << (verdict.optional ? " (optional)" : "") << ", reserve "
+          << AmountText(resource, verdict.reserve) << ": " << VerdictText(resource, verdict)
+          << "\n";
+    }
+  }
+}
+
+OrderedJson PlugsJson(const BootReport& report) {
+  OrderedJson plugs = OrderedJson::array();
+  for (const PlugReport& plug : report.plugs) {
+    OrderedJson object = OrderedJson::object();
+    object["port"] = PortText(plug.rootBridge, plug.bus, plug.device, plug.function);
+    object["portName"] = plug.portName;
+    object["device"] = plug.deviceName;
+    object["fits"] = plug.Fits();
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      const ResourceVerdict& verdict = plug.resources[r];
+      OrderedJson entry = OrderedJson::object();
+      entry["need"] = verdict.need;
+      entry["reserve"] = verdict.reserve;
+      entry["fits"] = verdict.fits;
+      entry["missesBy"] = verdict.missesBy;
+      entry["optional"] = verdict.optional;
+      if (!verdict.note.empty()) entry["note"] = verdict.note;
+      object[kResourceKeys[r]] = std::move(entry);
+    }
+    plugs.push_back(std::move(object));
+  }
+  return plugs;
+}

@@ -1,0 +1,99 @@
+#include "tools/platform/platform_file_json.h"
+
+#include "tools/text/guid_text.h"
+#include "tools/text/hex_text.h"
+
+namespace platform_file {
+
+namespace {
+
+constexpr size_t kShownTextLength = 40;
+
+}  // namespace
+
+void Fail(const std::string& path, const std::string& message) {
+  throw PlatformFileError{path, message};
+}
+
+std::string Child(const std::string& path, const std::string& key) {
+  return path.empty() ? key : path + "." + key;
+}
+
+std::string Index(const std::string& path, size_t index) {
+  return path + "[" + std::to_string(index) + "]";
+}
+
+std::string Describe(const Json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "an array of " + std::to_string(value.size()) + " elements";
+  if (value.is_string()) {
+    std::string text = value.get_ref<const std::string&>();
+    if (text.size() > kShownTextLength) text = text.substr(0, kShownTextLength) + "...";
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return value.dump();
+}
+
+std::string ShownKey(const std::string& key) {
+  bool plain = key.size() <= kShownTextLength && !key.empty();
+  for (unsigned char c : key) plain = plain && c > ' ' && c < 0x7F && c != '"';
+  if (plain) return key;
+  return Describe(Json(key));
+}
+
+uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max,
+                      const char* expected) {
+  std::string what = expected ? expected : "expected an integer 0.." + std::to_string(max);
+  uint64_t result = 0;
+  bool ok = false;
+  if (value.is_number_unsigned()) {
+    result = value.get<uint64_t>();
+    ok = true;
+  } else if (value.is_string()) {
+    ok = ParseHexNumber(value.get_ref<const std::string&>(), &result);
+  }
+  if (!ok || result > max) Fail(path, what + ", got " + Describe(value));
+  return result;
+}
+
+bool ReadBool(const Json& value, const std::string& path) {
+  if (!value.is_boolean()) Fail(path, "expected true or false, got " + Describe(value));
+  return value.get<bool>();
+}
+
+uint8_t ReadSwitch(const Json& value, const std::string& path) {
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  return static_cast<uint8_t>(
+      ReadUnsigned(value, path, 0xFF, "expected true, false or an integer 0..255"));
+}
+
+std::string ReadString(const Json& value, const std::string& path) {
+  if (!value.is_string()) Fail(path, "expected a string, got " + Describe(value));
+  return value.get<std::string>();
+}
+
+const Json& ExpectArray(const Json& value, const std::string& path) {
+  if (!value.is_array()) Fail(path, "expected an array, got " + Describe(value));
+  return value;
+}
+
+std::vector<uint8_t> ReadHexBytes(const Json& value, const std::string& path) {
+  const char* expected = "expected hex bytes (pairs of hex digits, e.g. \"01 FF\"), got ";
+  if (!value.is_string()) Fail(path, expected + Describe(value));
+  const std::string& text = value.get_ref<const std::string&>();
+  std::vector<uint8_t> bytes;
+  if (::ReadHexBytes(text, " ", &bytes).kind != HexBytesFault::Kind::None) {
+    Fail(path, expected + Describe(value));
+  }
+  return bytes;
+}
+
+EFI_GUID ReadGuid(const Json& value, const std::string& path) {
+  EFI_GUID guid{};
+  if (!value.is_string() || !ParseGuidText(value.get_ref<const std::string&>(), &guid)) {
+    Fail(path, "expected a GUID like 74A81EAA-033C-4783-BE2B-848574A697B7, got " + Describe(value));
+  }
+  return guid;
+}
+
+}  // namespace platform_file

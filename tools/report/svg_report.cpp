@@ -1,0 +1,258 @@
+#include "tools/report/svg_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/files/file_failure.h"
+#include "tools/fit/plug.h"
+#include "tools/fit/plug_report.h"
+#include "tools/fit/resource_report.h"
+#include "tools/text/function_text.h"
+#include "tools/text/hex_text.h"
+
+namespace {
+
+constexpr int kWidth = 1260;
+constexpr int kMargin = 16;
+constexpr int kRowHeight = 22;
+constexpr int kPortRowHeight = 40;
+constexpr int kIndent = 18;
+constexpr int kBarsLeft = 600;
+constexpr int kBarWidth = 150;
+constexpr int kBarGap = 10;
+constexpr int kBarHeight = 10;
+constexpr int kApertureBarWidth = 300;
+
+constexpr const char* kGreen = "#2e9d4a";
+constexpr const char* kRed = "#d43c3c";
+constexpr const char* kAmber = "#e8a33d";  // a miss by optional BARs only: the device still fits
+constexpr const char* kReserveFill = "#dde3ea";
+constexpr const char* kReserveEdge = "#7a8896";
+constexpr const char* kUsedFill = "#4a78b5";
+constexpr const char* kPluggedText = "#6b3fa0";
+
+constexpr const char* kResourceNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        // Control characters are not allowed in XML 1.0 text.
+        out += c < 0x20 ? '?' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+const char* KindText(PciKind kind) {
+  switch (kind) {
+    case PciKind::RootPort:
+      return "root port";
+    case PciKind::SwitchUpstream:
+      return "switch upstream";
+    case PciKind::SwitchDownstream:
+      return "switch downstream";
+    case PciKind::Endpoint:
+      return "endpoint";
+    case PciKind::ConventionalBridge:
+      return "PCI bridge";
+  }
+  return "";
+}
+
+const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node) {
+  for (const PlugReport& plug : report.plugs) {
+    if (plug.rootBridge == node.rootBridge && plug.bus == node.bus && plug.device == node.device &&
+        plug.function == node.function) {
+      return &plug;
+    }
+  }
+  return nullptr;
+}
+
+// The port's reserve per resource, as the boot gave it.
+uint64_t ReserveOf(const BootNodeReport& node, size_t resource) {
+  if (resource == 0) {
+    return node.secondaryBus == 0 ? 0 : uint64_t{node.subordinateBus} - node.secondaryBus + 1;
+  }
+  const WindowReport& window = node.windows[resource - 1];
+  return window.assigned ? window.size : 0;
+}
+
+const char* NeedColour(const ResourceVerdict& verdict) {
+  if (verdict.fits) return kGreen;
+  return verdict.optional ? kAmber : kRed;
+}
+
+class SvgWriter {
+ public:
+  SvgWriter(const BootReport& report) : report_(report) {}
+
+  std::string Render(const std::string& name) {
+    y_ = kMargin + 20;
+    Text(kMargin, y_, "hpcpad: " + name, "font-size=\"18\" font-weight=\"bold\"");
+    y_ += 12;
+    Legend();
+    for (size_t rb = 0; rb < report_.rootBridges.size(); ++rb) {
+      const std::vector<BootNodeReport>& nodes = report_.rootBridges[rb];
+      if (nodes.empty()) continue;
+      y_ += 26;
+      Text(kMargin, y_, "Root bridge " + std::to_string(rb),
+           "font-size=\"15\" font-weight=\"bold\"");
+      y_ += 6;
+      for (const BootNodeReport& node : nodes) Node(node, 0);
+      Apertures(report_.apertures[rb]);
+    }
+    y_ += kMargin;
+    std::ostringstream svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << y_
+        << "\" viewBox=\"0 0 " << kWidth << " " << y_ << "\" font-family=\"DejaVu Sans, Arial, "
+        << "sans-serif\" font-size=\"12\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << body_.str() << "</svg>\n";
+    return svg.str();
+  }
+
+ private:
+  void Text(int x, int y, const std::string& text, const std::string& attributes = "") {
+    body_ << "<text x=\"" << x << "\" y=\"" << y << "\"" << (attributes.empty() ? "" : " ")
+          << attributes << ">" << Escape(text) << "</text>\n";
+  }
+
+  void Rect(int x, int y, int width, int height, const char* fill, const char* stroke = nullptr) {
+    body_ << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << std::max(width, 0)
+          << "\" height=\"" << height << "\" fill=\"" << fill << "\"";
+    if (stroke != nullptr) body_ << " stroke=\"" << stroke << "\"";
+    body_ << "/>\n";
+  }
+
+  void Legend() {
+    int x = kBarsLeft;
+    Rect(x, y_ - 10, 14, kBarHeight, kReserveFill, kReserveEdge);
+    Text(x + 18, y_, "reserve");
+    Rect(x + 80, y_ - 10, 14, kBarHeight, kGreen);
+    Text(x + 98, y_, "need that fits");
+    Rect(x + 200, y_ - 10, 14, kBarHeight, kRed);
+    Text(x + 218, y_, "need that misses");
+    Rect(x + 340, y_ - 10, 14, kBarHeight, kAmber);
+    Text(x + 358, y_, "optional, left out");
+    Rect(x + 480, y_ - 10, 14, kBarHeight, kUsedFill);
+    Text(x + 498, y_, "aperture used");
+  }
+
+  void Node(const BootNodeReport& node, int depth) {
+    const PlugReport* plug = PlugAt(report_, node);
+    bool port = node.hotPlugController;
+    y_ += port ? kPortRowHeight : kRowHeight;
+    int x = kMargin + depth * kIndent;
+    std::string line =
+        FunctionText(node.bus, node.device, node.function) + " " + KindText(node.kind);
+    if (!node.name.empty()) line += " \"" + node.name + "\"";
+    if (node.isBridge) {
+      line += "  buses " + HexText(node.secondaryBus, 2, HexPrefix::None) + "-" +
+              HexText(node.subordinateBus, 2, HexPrefix::None);
+    }
+    int textY = port ? y_ - 14 : y_;
+    if (depth > 0) {
+      body_ << "<line x1=\"" << x - 10 << "\" y1=\"" << textY - 4 << "\" x2=\"" << x - 2
+            << "\" y2=\"" << textY - 4 << "\" stroke=\"#999\"/>\n";
+    }
+    Text(x, textY, line,
+         node.plugged ? std::string("fill=\"") + kPluggedText + "\" font-style=\"italic\""
+         : port       ? "font-weight=\"bold\""
+                      : "");
+    if (port) PortBars(node, plug);
+    for (const BootNodeReport& child : node.children) Node(child, depth + 1);
+  }
+
+  // Four bars: the reserve as a grey bar, the need over it, green when it
+  // fits, red when it misses, and amber when it misses by optional BARs only,
+  // which the verdict counts as fitting; scaled to the larger of the two.
+  void PortBars(const BootNodeReport& node, const PlugReport* plug) {
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      int x = kBarsLeft + static_cast<int>(r) * (kBarWidth + kBarGap);
+      PlugResource resource = static_cast<PlugResource>(r);
+      uint64_t reserve = ReserveOf(node, r);
+      uint64_t need = plug != nullptr ? plug->resources[r].need : 0;
+      double scale = static_cast<double>(std::max<uint64_t>({reserve, need, 1}));
+      int reserveWidth = static_cast<int>(static_cast<double>(reserve) / scale * kBarWidth);
+      int needWidth = static_cast<int>(static_cast<double>(need) / scale * kBarWidth);
+      if (need != 0) needWidth = std::max(needWidth, 2);
+      std::string label = std::string(kResourceNames[r]) + " ";
+      if (plug != nullptr) label += AmountText(resource, need) + " of ";
+      label += AmountText(resource, reserve);
+      if (plug != nullptr && plug->resources[r].optional) label += " (optional)";
+      Text(x, y_ - 16, label, "font-size=\"10\"");
+      Rect(x, y_ - 12, kBarWidth, kBarHeight, "none", "#eeeeee");
+      Rect(x, y_ - 12, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
+      if (plug != nullptr && need != 0) {
+        Rect(x, y_ - 10, needWidth, kBarHeight - 4, NeedColour(plug->resources[r]));
+      }
+    }
+  }
+
+  void Apertures(const RootBridgeApertureUse& apertures) {
+    static constexpr const char* kNames[] = {"32-bit memory aperture", "64-bit memory aperture",
+                                             "I/O aperture"};
+    y_ += 10;
+    for (size_t k = 0; k < apertures.size(); ++k) {
+      const ApertureUse& use = apertures[k];
+      if (use.range.IsEmpty()) continue;
+      y_ += kRowHeight;
+      uint64_t size = use.range.limit - use.range.base + 1;
+      Text(kMargin, y_,
+           std::string(kNames[k]) + " " + AddressText(use.range.base) + "-" +
+               AddressText(use.range.limit));
+      int x = kBarsLeft;
+      double total = static_cast<double>(size) + static_cast<double>(use.missing);
+      int usedWidth = static_cast<int>(static_cast<double>(use.used) / total * kApertureBarWidth);
+      int sizeWidth = static_cast<int>(static_cast<double>(size) / total * kApertureBarWidth);
+      Rect(x, y_ - 10, sizeWidth, kBarHeight, kReserveFill, kReserveEdge);
+      Rect(x, y_ - 10, usedWidth, kBarHeight, kUsedFill);
+      if (use.missing != 0) {
+        Rect(x + sizeWidth, y_ - 10, kApertureBarWidth - sizeWidth, kBarHeight, kRed);
+      }
+      std::string label = ResourceSizeText(use.used) + " of " + ResourceSizeText(size) + " used";
+      if (use.missing != 0) label += ", " + ResourceSizeText(use.missing) + " more needed";
+      Text(x + kApertureBarWidth + 10, y_, label);
+    }
+  }
+
+  const BootReport& report_;
+  std::ostringstream body_;
+  int y_ = 0;
+};
+
+}  // namespace
+
+std::string SvgReport(const std::string& platformName, const BootReport& report) {
+  return SvgWriter(report).Render(platformName);
+}
+
+bool WriteSvgFile(const std::string& path, const std::string& platformName,
+                  const BootReport& report, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << SvgReport(platformName, report);
+  if (!out) {
+    *error = CannotWrite(path, ErrnoReason(errno));
+    return false;
+  }
+  return true;
+}
