@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/request_read_bound.h"
 #include "handoff/pch_root_ports.h"
 #include "handoff/root_ports.h"
 #include "include/efi_pci_hot_plug_init.h"
@@ -23,6 +22,7 @@
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 #include "sim/platform/default_platform.h"
 #include "sim/platform/pci_function.h"
 #include "tests/sim/boot_fixture.h"
@@ -263,7 +263,7 @@ double FastestBootMs(const PlatformSpec& platform, bool plain, int runs) {
   return fastest;
 }
 
-// The bound of one request (fuzz/request_read_bound.h) when every one of a
+// The bound of one request (sim/hardware/read_bound.h) when every one of a
 // root bridge's functions is a PCI-to-PCI bridge.
 uint64_t EveryFunctionABridgeBound() {
   ConfigSpaceCounts counts;

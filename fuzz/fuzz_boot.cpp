@@ -4,7 +4,7 @@
 // entry point and the bus enumerator model. The driver must answer every
 // request the enumerator makes (the enumerator reports anything else as a
 // problem), no request may read more than the stated bound for one request
-// (fuzz/request_read_bound.h), and after the boot only the driver's own
+// (sim/hardware/read_bound.h), and after the boot only the driver's own
 // buffers stay allocated.
 //
 // Input: two flag bytes; the chipset Device ID choice; 24 PCH switch bits
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "sim/boot/boot.h"
 #include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 
 namespace {
 

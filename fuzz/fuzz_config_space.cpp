@@ -7,7 +7,7 @@
 // installed protocol, for the padding of random keys. Every answer must be a
 // well-formed descriptor list, asking again must give the same list, no
 // request may read more than the stated bound for one request
-// (fuzz/request_read_bound.h), and the pool must hold only the driver's own
+// (sim/hardware/read_bound.h), and the pool must hold only the driver's own
 // buffers.
 //
 // Input: a flags byte; the setup amounts (bus count, memory MB as 16 bits,
@@ -24,11 +24,11 @@
 #include "driver/driver_entry.h"
 #include "firmware/memory.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
 #include "sim/boot/enumerator.h"
 #include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 #include "sim/platform/pci_tree.h"
 #include "sim/platform/platform_firmware.h"
 

@@ -4,14 +4,14 @@
 // request for a port on bus 254 searches down to bus 253, climbs every bus to
 // bus 0 and counts every bus on the way back: it reads nearly its bound, and
 // each register once. The bounds are the ones docs/robustness.md states
-// (fuzz/request_read_bound.h).
+// (sim/hardware/read_bound.h).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "fuzz/request_read_bound.h"
+#include "sim/hardware/read_bound.h"
 #include "sim/platform/platform.h"
 #include "sim/platform/platform_firmware.h"
 #include "tests/topology/answer_table.h"
