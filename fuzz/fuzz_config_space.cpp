@@ -211,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t functions = input.Byte() % (kMaxFunctions + 1);
   for (uint8_t i = 0; i < functions; ++i) LayFunction(input);
 
+  const uint64_t bootReadsBefore = Hardware().ReadCount();
   uint64_t imageHandle = 0;
   Require(DriverEntry(&imageHandle, Firmware().SystemTable()) == EFI_SUCCESS, "entry failed");
   EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol = InstalledHotPlugInit();
@@ -232,6 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(RequestPadding(protocol, path, address, readBound) == first, "second answer differs");
     }
   }
+  const uint64_t made = requests == 0 ? 0 : requests + 1u;
+  Require(Hardware().ReadCount() - bootReadsBefore <= BootReadBound(made, readBound),
+          "the entry point and the requests read more than the bound of a boot");
   RequireOnlyDriverBuffers("padding requests");
   return 0;
 }

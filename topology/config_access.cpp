@@ -95,7 +95,11 @@ UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 
     UINT8 id = static_cast<UINT8>(header);
     UINT8 next = static_cast<UINT8>(header >> (8 * pci::kCapabilityNext));
     if (id == pci::kCapabilityIdPciExpress) {
-      return offset >= pci::kFirstCapabilityOffset ? offset : 0;
+      // A list that ran through the capability's own Slot Capabilities holds
+      // another entry inside it: not a capability whose slot can be read.
+      UINT32 slot = offset + pci::kSlotCapabilities;
+      bool overlapped = slot < 256 && ((visited >> (slot / 4)) & 1) != 0;
+      return offset >= pci::kFirstCapabilityOffset && !overlapped ? offset : 0;
     }
     if (id == pci::kAbsentCapabilityId) return 0;
     // The two low bits of a next pointer are reserved: software ignores them,

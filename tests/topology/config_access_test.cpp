@@ -265,6 +265,21 @@ TEST_F(ConfigAccess, LoopingOrEndlessList_ReadsEachEntryOnceWithinTheBound) {
   EXPECT_EQ(loads.back(), (Load{0xFC, 16}));
 }
 
+// A list that passes through the Slot Capabilities of the PCI Express
+// capability it then finds holds an entry inside that capability: no
+// capability, so the census never reads the slot's word a second time.
+TEST_F(ConfigAccess, ListThroughItsCapabilitysSlot_HasNoPciExpressCapability) {
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x54);
+  Set16(Hardware(), 0x54, 0x4001);
+  Set16(Hardware(), 0x40, 0x0010);
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
+
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x58);
+  Set16(Hardware(), 0x58, 0x4001);
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0x40)
+      << "passing beside the slot";
+}
+
 // Next pointers with their reserved low bits set, in a list that ends, one
 // that loops and one that runs into the header: no load of the walk is
 // misaligned, so none can cross a dword.
