@@ -1,5 +1,7 @@
 #include "topology/bridge_search_memo.h"
 
+#include <stddef.h>
+
 #include "firmware/memory.h"
 #include "topology/bridge_probe.h"
 #include "topology/bridge_search.h"
@@ -26,14 +28,8 @@ constexpr UINT32 kPositionBusShift = 8;
 constexpr UINT32 kPositionDeviceShift = 3;
 
 void Forget(BridgeSearchMemo& memo, RootBridge rootBridge) {
+  ZeroBytes(&memo, offsetof(BridgeSearchMemo, AnsweringSlots));
   memo.RootBridge = rootBridge;
-  memo.ScannedSlots = 0;
-  memo.AnsweringSlotCount = 0;
-  // The bridge bits, secondary buses and capabilities are written as a probe
-  // reaches them and are read only of probed functions: nothing else needs
-  // clearing.
-  ZeroBytes(memo.ProbedFunctions, sizeof(memo.ProbedFunctions));
-  ZeroBytes(memo.Passes, sizeof(memo.Passes));
 }
 
 // The memo of the request for the root bridge; one request searches one
@@ -69,8 +65,6 @@ void ProbeThrough(BridgeSearchMemo& memo, UINT32 slot, UINT32 last) {
     ConfigAddress address = AddressOf(memo, position);
     FunctionProbe probe = ProbeFunction(address);
     memo.ProbedFunctions[slot] = static_cast<UINT8>(f + 1);
-    // What an earlier request left for this device goes.
-    if (f == 0) memo.BridgeFunctions[slot] = 0;
     if (probe == FunctionProbe::Absent && f == 0) {
       memo.ProbedFunctions[slot] = kAbsentDevice;
       return;

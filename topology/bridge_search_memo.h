@@ -39,26 +39,28 @@ struct RememberedPass {
 };
 
 struct BridgeSearchMemo {
+  // Forgetting clears everything before AnsweringSlots; the rest is written
+  // as a probe reaches it and read only of probed functions.
   UINT8 RootBridge;  // whose functions are recorded
   // How far the scan has got, in device slots of scan order (bus * 32 +
   // device). Every device before it has been probed in this request.
   UINT32 ScannedSlots;
-  // The device slots before the scan's end whose function 0 answers, in
-  // scan order: AnsweringSlotCount of them.
   UINT32 AnsweringSlotCount;
-  UINT16 AnsweringSlots[kDeviceSlotsPerRootBridge];
   // Per device slot, how many of its functions, from 0, are probed in this
   // request (by the scan or, ahead of it, by the census); 0xFF once
   // function 0 is found absent.
   UINT8 ProbedFunctions[kDeviceSlotsPerRootBridge];
   // Bit f of entry bus * 32 + device: function f is a PCI-to-PCI bridge.
   UINT8 BridgeFunctions[kDeviceSlotsPerRootBridge];
+  RememberedPass Passes[pci::kBusesPerRootBridge];
+  // The device slots before the scan's end whose function 0 answers, in
+  // scan order: AnsweringSlotCount of them.
+  UINT16 AnsweringSlots[kDeviceSlotsPerRootBridge];
   // Each bridge's Secondary Bus Number, by position (bus in bits 8-15,
   // device in 3-7, function in 0-2).
   UINT8 SecondaryBus[kFunctionsPerRootBridge];
   // Each bridge's PCI Express capability once walked, by position.
   UINT8 Capability[kFunctionsPerRootBridge];
-  RememberedPass Passes[pci::kBusesPerRootBridge];
 };
 
 // Forgets everything the search and the census read: called at the start of

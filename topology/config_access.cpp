@@ -86,9 +86,9 @@ UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 
   // list loops, and going round would only read the same entries again.
   UINT64 visited = 0;
   for (UINT32 entry = 0; entry < pci::kCapabilityListMaxEntries && offset != 0; ++entry) {
-    UINT64 bit = UINT64{1} << (offset / 4);
-    if ((visited & bit) != 0) return 0;
-    visited |= bit;
+    UINT64 before = visited;
+    visited |= UINT64{1} << (offset / 4);
+    if (visited == before) return 0;
     // ID and next pointer in one load, which the cleared pointer bits keep
     // naturally aligned.
     UINT16 header = ReadConfig16(config, offset);
@@ -97,8 +97,8 @@ UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 
     if (id == pci::kCapabilityIdPciExpress) {
       // A list that ran through the capability's own Slot Capabilities holds
       // another entry inside it: not a capability whose slot can be read.
-      UINT32 slot = offset + pci::kSlotCapabilities;
-      bool overlapped = slot < 256 && ((visited >> (slot / 4)) & 1) != 0;
+      // (Past the first 256 bytes the shift brings in no bit.)
+      bool overlapped = (((visited >> (offset / 4)) >> (pci::kSlotCapabilities / 4)) & 1) != 0;
       return offset >= pci::kFirstCapabilityOffset && !overlapped ? offset : 0;
     }
     if (id == pci::kAbsentCapabilityId) return 0;
