@@ -1,5 +1,5 @@
 // Every reader of a text file (platform files, device files as JSON or as
-// lspci output, the importer's lspci output) refuses in one line what is not
+// lspci output, the importer's lspci output, devpath's lines) refuses in one line what is not
 // text (a NUL byte, with its offset; a byte-order mark), JSON nested deeper
 // than its format needs (before the JSON library builds it) and a key given
 // twice at any depth; and a failed read of standard input is one line too.
@@ -35,34 +35,39 @@ std::string WriteTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
-enum class Reader { Platform, Device, Import };
+enum class Reader { Platform, Device, Import, Devpath };
 
 struct TextCase {
   const char* name;
   Reader reader;
   std::string text;
-  std::string error;  // after "NAME: " ("-:" for the importer); "..." stands for any text
+  // After "NAME: " ("hpcpad import: -:", "hpcpad devpath: line "); "..."
+  // stands for any text.
+  std::string error;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
-// The reader's one line, and the name it gives the text.
-std::string Refusal(const TextCase& c, std::string* name) {
+// The reader's one line, and what comes before the fault in it.
+std::string Refusal(const TextCase& c, std::string* prefix) {
   std::string error;
   if (c.reader == Reader::Platform) {
     PlatformSpec platform;
-    *name = "p.json";
-    EXPECT_FALSE(ParsePlatformText(c.text, *name, &platform, &error));
+    *prefix = "p.json: ";
+    EXPECT_FALSE(ParsePlatformText(c.text, "p.json", &platform, &error));
   } else if (c.reader == Reader::Device) {
     DeviceSpec device;
-    *name = WriteTemp(std::string(c.name) + ".json", c.text);
-    EXPECT_FALSE(LoadDeviceFile(*name, &device, &error));
+    std::string path = WriteTemp(std::string(c.name) + ".json", c.text);
+    *prefix = path + ": ";
+    EXPECT_FALSE(LoadDeviceFile(path, &device, &error));
   } else {
     std::istringstream in(c.text);
     std::ostringstream out, err;
-    EXPECT_EQ(RunImportCommand({"-"}, in, out, err), 1);
+    bool import = c.reader == Reader::Import;
+    EXPECT_EQ(
+        import ? RunImportCommand({"-"}, in, out, err) : RunDevpathCommand({"-"}, in, out, err), 1);
     EXPECT_EQ(out.str(), "");
-    *name = "hpcpad import: -";
+    *prefix = import ? "hpcpad import: -:" : "hpcpad devpath: line ";
     error = err.str();
     EXPECT_EQ(error.back(), '\n');
     error.pop_back();
@@ -74,10 +79,10 @@ class TextFaultTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextFaultTest, IsRefusedInOneLine) {
   const TextCase& c = GetParam();
-  std::string name;
-  std::string error = Refusal(c, &name);
+  std::string prefix;
+  std::string error = Refusal(c, &prefix);
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-  std::string expected = name + (c.reader == Reader::Import ? ":" : ": ") + c.error;
+  std::string expected = prefix + c.error;
   size_t gap = expected.find("...");
   if (gap == std::string::npos) {
     EXPECT_EQ(error, expected);
@@ -124,6 +129,9 @@ const TextCase kTextFaults[] = {
     {"ImportMarkBeforeAHeader", Reader::Import, kBom + kLspciEndpoint, "1: " + std::string(kMark)},
     {"ImportNul", Reader::Import, kLspciEndpoint + "\tSubsystem: x" + '\0' + "\n",
      "2: " + std::string(kNul) + std::to_string(kLspciEndpoint.size() + 13) + " (from 0)..."},
+    {"DevpathMark", Reader::Devpath, kBom + "7FFF0400\n", "1: " + std::string(kMark)},
+    {"DevpathNul", Reader::Devpath, " \n7F" + std::string(1, '\0') + "FF0400\n",
+     "2: " + std::string(kNul) + "4 (from 0)..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFaultTest, ::testing::ValuesIn(kTextFaults),
