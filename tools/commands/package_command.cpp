@@ -3,7 +3,6 @@
 // firmware volume, and optionally a minimal volume holding just that file for
 // tools that read whole firmware images.
 #include <exception>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,9 +10,10 @@
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
-#include "tools/files/staged_file.h"
+#include "tools/files/output_files.h"
 #include "tools/image/efi_image.h"
 #include "tools/package/dependency_expression.h"
+#include "tools/package/driver_relocations.h"
 #include "tools/package/firmware_file.h"
 #include "tools/package/firmware_volume.h"
 #include "tools/text/guid_text.h"
@@ -28,13 +28,15 @@ constexpr const char* kHelp =
     "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
     "Wraps the driver image IMAGE in a PI firmware file, a DXE driver, for a\n"
     "board's firmware volume.\n"
-    "  -o FILE.ffs       the firmware file to write\n"
+    "  -o FILE.ffs       the firmware file to write (-: standard output)\n"
     "  --volume FILE.fd  also write a minimal firmware volume holding only it\n"
+    "                    (-: standard output)\n"
     "  --depex GUID,...  the protocols the driver waits for (TRUE: none); by\n"
     "                    default the variable architectural protocol and the SA\n"
     "                    port policy protocol\n"
     "Each output is a regular file, new or replaced whole; another kind of file\n"
-    "(a device, a symbolic link) is refused. Exit status: 0 written, 1 the image,\n"
+    "(a device, a symbolic link), the image, or the other output, however\n"
+    "spelled, is refused. Exit status: 0 written, 1 the image,\n"
     "the list or an output cannot be used, 2 a wrong command line.\n";
 
 struct PackageArguments {
@@ -45,16 +47,6 @@ struct PackageArguments {
   bool dependenciesGiven = false;
   std::string dependencies;
 };
-
-// Whether two paths name the same file, "out.ffs" and "./out.ffs" alike (as
-// text when a path cannot be resolved).
-bool SamePath(const std::string& a, const std::string& b) {
-  std::error_code errorA, errorB;
-  std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
-  std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
-  if (errorA || errorB) return a == b;
-  return resolvedA == resolvedB;
-}
 
 // Stores the value of -o, --volume or --depex; false with one line in *error
 // when the option was given before, as a second value would silently win.
@@ -110,11 +102,10 @@ bool ParseArguments(const std::vector<std::string>& args, PackageArguments* pars
     *error = std::string("needs an image and -o FILE.ffs (") + kUsage + ")";
     return false;
   }
-  if (!parsed->volumePath.empty() && SamePath(parsed->volumePath, parsed->filePath)) {
-    *error = "the firmware file and the volume need different paths";
-    return false;
-  }
-  return true;
+  // However each is spelled: the volume would overwrite the file, or either
+  // the image.
+  return RefuseSharedFiles({{"-o", parsed->filePath}, {"--volume", parsed->volumePath}},
+                           {{"the image", parsed->imagePath}}, error);
 }
 
 // Builds the file (and the volume when asked) in memory. Returns false with
@@ -129,7 +120,8 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
   PeImage headers;
   std::vector<PeBaseRelocation> relocations;
   if (!ReadInputFile(parsed.imagePath, kMaxInputBytes, &image, error)) return false;
-  if (!ReadDriverImage(image, &headers, &relocations, error)) {
+  if (!ReadDriverImage(image, &headers, &relocations, error) ||
+      !RefuseUnrelocatable(relocations, error)) {
     *error = ShownArgument(parsed.imagePath) + ": " + *error;
     return false;
   }
@@ -150,15 +142,15 @@ int Package(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitFailed;
   }
   // Both outputs are written in full before either is put in place.
-  StagedFile stagedFile, stagedVolume;
-  bool staged =
-      stagedFile.Write(parsed.filePath, file, &error) &&
-      (parsed.volumePath.empty() || stagedVolume.Write(parsed.volumePath, volume, &error));
-  if (!staged || !stagedFile.Commit(&error) ||
-      (!parsed.volumePath.empty() && !stagedVolume.Commit(&error))) {
+  OutputFiles outputs;
+  bool staged = outputs.Stage(parsed.filePath, file, &error) &&
+                (parsed.volumePath.empty() || outputs.Stage(parsed.volumePath, volume, &error));
+  if (!staged || !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  // Standard output holds the file or the volume when one is "-".
+  if (TakesStandardOutput({parsed.filePath, parsed.volumePath})) return kExitOk;
   out << ShownArgument(parsed.filePath) << ": DXE driver file " << GuidText(kHpcpadFileGuid) << ", "
       << file.size() << " bytes\n";
   if (!parsed.volumePath.empty()) {
