@@ -3,7 +3,6 @@
 // at once, as the platform-file fields to change, checked by simulating the
 // advised platform again.
 #include <exception>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,8 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/plug_inputs.h"
+#include "tools/files/output_files.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
@@ -37,7 +38,7 @@ constexpr const char* kUsage =
     "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
     "  --json        the same facts as one JSON object\n"
     "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
-    "                picture\n"
+    "                picture (-: standard output, instead of the advice)\n"
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
     "docs/device-format.md explains the advice.\n";
@@ -143,17 +144,27 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  std::vector<NamedPath> inputs = PlugInputs(plugs);
+  inputs.push_back({"the platform file", parsed.platformPath});
+  if (!RefuseSharedFiles({{"--svg", parsed.svgPath}}, inputs, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitUsage;
+  }
   Advice advice;
   if (!AdviseSettings(platform, plugs, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!parsed.svgPath.empty() &&
-      !WriteSvgFile(parsed.svgPath, platform.name, advice.check, &error)) {
+  OutputFiles outputs;
+  if ((!parsed.svgPath.empty() &&
+       !outputs.Stage(parsed.svgPath, SvgReport(platform.name, advice.check), &error)) ||
+      !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (parsed.json) {
+  if (TakesStandardOutput({parsed.svgPath})) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (parsed.json) {
     WriteJson(platform.name, advice, out);
   } else {
     WriteText(platform.name, advice, out);

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,8 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
-#include "tools/files/file_failure.h"
+#include "tools/commands/plug_inputs.h"
+#include "tools/files/output_files.h"
 #include "tools/fit/plug.h"
 #include "tools/image/efi_boot.h"
 #include "tools/lspci/config_dump.h"
@@ -51,6 +52,9 @@ constexpr const char* kUsage =
     "                and say for each resource whether it fits; repeatable\n"
     "  --svg FILE    draw the tree, the reserves beside the needs and the\n"
     "                apertures' use as a picture\n"
+    "An output FILE of - is standard output, which then holds it instead of the\n"
+    "report; one naming an input, or the other output, is refused. Outputs are\n"
+    "written whole or not at all.\n"
     "Exit status: 0 a clean boot, 3 the report lists problems or a plugged\n"
     "device does not fit, 1 the file or image cannot be used, 2 a wrong command\n"
     "line. docs/report.md explains the report.\n";
@@ -176,15 +180,21 @@ std::string ImageError(const std::string& path, const std::string& error) {
   return line;
 }
 
-bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteConfigDump(report, file);
-  if (file) file.close();
-  if (!file) {
-    *error = CannotWrite(path, ErrnoReason(errno));
-    return false;
-  }
-  return true;
+std::string ConfigDumpText(const BootReport& report) {
+  std::ostringstream text;
+  WriteConfigDump(report, text);
+  return text.str();
+}
+
+// The picture and the dump, staged together once the boot is done.
+bool WriteOutputs(const SimulateArguments& parsed, const std::string& platformName,
+                  const BootReport& report, std::ostream& out, std::string* error) {
+  OutputFiles outputs;
+  return (parsed.svgPath.empty() ||
+          outputs.Stage(parsed.svgPath, SvgReport(platformName, report), error)) &&
+         (parsed.dumpPath.empty() ||
+          outputs.Stage(parsed.dumpPath, ConfigDumpText(report), error)) &&
+         outputs.Commit(out, error);
 }
 
 int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostream& out,
@@ -211,6 +221,14 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  std::vector<NamedPath> inputs = PlugInputs(plugs);
+  inputs.push_back({"the platform file", parsed.platformPath});
+  inputs.push_back({"--efi", parsed.imagePath});
+  if (!RefuseSharedFiles({{"--dump", parsed.dumpPath}, {"--svg", parsed.svgPath}}, inputs,
+                         &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitUsage;
+  }
 
   BootOptions options;
   if (parsed.imageGiven && !PrepareImageBoot(parsed.imagePath, &options, &error)) {
@@ -227,16 +245,14 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!parsed.svgPath.empty() && !WriteSvgFile(parsed.svgPath, platform.name, report, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitFailed;
-  }
-  if (!parsed.dumpPath.empty() && !WriteDumpFile(parsed.dumpPath, report, &error)) {
+  if (!WriteOutputs(parsed, platform.name, report, out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   std::vector<std::string> notes = ReportNotes(platform, report);
-  if (parsed.json) {
+  if (TakesStandardOutput({parsed.svgPath, parsed.dumpPath})) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (parsed.json) {
     WriteJsonReport(platform.name, report, notes, out);
   } else {
     WriteTextReport(platform.name, report, notes, out);
