@@ -13,7 +13,6 @@
 #include "tools/files/output_files.h"
 #include "tools/image/efi_image.h"
 #include "tools/package/dependency_expression.h"
-#include "tools/package/driver_relocations.h"
 #include "tools/package/firmware_file.h"
 #include "tools/package/firmware_volume.h"
 #include "tools/text/guid_text.h"
@@ -120,8 +119,7 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
   PeImage headers;
   std::vector<PeBaseRelocation> relocations;
   if (!ReadInputFile(parsed.imagePath, kMaxInputBytes, &image, error)) return false;
-  if (!ReadDriverImage(image, &headers, &relocations, error) ||
-      !RefuseUnrelocatable(relocations, error)) {
+  if (!ReadDriverImage(image, &headers, &relocations, error)) {
     *error = ShownArgument(parsed.imagePath) + ": " + *error;
     return false;
   }

@@ -49,8 +49,21 @@ bool CheckDriverHeaders(const PeImage& headers, std::string* error) {
   return true;
 }
 
+// Firmware loads a driver wherever it finds memory, not at the image's
+// preferred base, and fixes its absolute addresses from the base
+// relocations: an image linked with them stripped (the directory empty, or
+// padding only) would run with addresses into memory it does not own.
 bool CheckRelocations(const PeImage& headers, const std::vector<PeBaseRelocation>& relocations,
                       std::string* error) {
+  bool fixesAnAddress = false;
+  for (const PeBaseRelocation& relocation : relocations) {
+    fixesAnAddress = fixesAnAddress || relocation.type != kPeRelocationAbsolute;
+  }
+  if (!fixesAnAddress) {
+    return Refuse(error,
+                  "has no base relocations (were they stripped?): firmware loads a driver where it "
+                  "has memory and could not move this one; link it with its relocations");
+  }
   for (const PeBaseRelocation& relocation : relocations) {
     if (relocation.type == kPeRelocationAbsolute) continue;
     if (relocation.type != kPeRelocationDir64) {
