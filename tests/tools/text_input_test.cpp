@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,8 +138,24 @@ const TextCase kTextFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TextFaultTest, ::testing::ValuesIn(kTextFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether the format's document states the limit an error line gives,
+// "nested deeper than N objects": "nested at most N deep".
+void ExpectDocumentStatesTheLimit(const std::string& document, const std::string& error) {
+  const std::string lead = "nested deeper than ";
+  size_t at = error.find(lead);
+  ASSERT_NE(at, std::string::npos) << error;
+  std::string limit =
+      error.substr(at + lead.size(), error.find(' ', at + lead.size()) - at - lead.size());
+  std::ifstream in(std::string(HPCPAD_SOURCE_DIR) + "/docs/" + document);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  EXPECT_NE(text.find("nested at most " + limit + " deep"), std::string::npos)
+      << document << " does not state the limit " << limit;
+}
+
 // The deepest nesting each format needs is read (the limit is no tighter
-// than the format), and one level more is refused by the limit.
+// than the format), one level more is refused by the limit, and the format's
+// document states the limit.
 TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   // 64 levels of functions, the last with a BAR.
   std::string platform = R"({"pci": {"rootBridge0": )";
@@ -156,6 +173,7 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   std::string deeper = R"([{"kind": "endpoint", "device": 0, "bars": [[)" + bar + "]]}]";
   EXPECT_FALSE(ParsePlatformText(platform + deeper + closing, "p.json", &spec, &error));
   EXPECT_NE(error.find(": nested deeper than 132 objects"), std::string::npos) << error;
+  ExpectDocumentStatesTheLimit("platform-format.md", error);
 
   // 32 bridges below the port, each reached through an include's "below",
   // which nests one more than "children": the last with a BAR.
@@ -176,6 +194,7 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   EXPECT_FALSE(
       LoadDeviceFile(WriteTemp("deeper.json", device + deeperEndpoint + end), &read, &error));
   EXPECT_NE(error.find(": nested deeper than 101 objects"), std::string::npos) << error;
+  ExpectDocumentStatesTheLimit("device-format.md", error);
 }
 
 long PeakKiB() {
