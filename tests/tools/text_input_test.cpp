@@ -197,6 +197,37 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   ExpectDocumentStatesTheLimit("device-format.md", error);
 }
 
+struct ShellRun {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the tool with sh's redirections in its arguments (after the shell
+// commands in before), standard error kept, standard output dropped unless
+// they say otherwise.
+ShellRun Tool(const std::string& arguments, const std::string& before = "") {
+  ShellRun run;
+  std::string command =
+      before + std::string(HPCPAD_TOOL_PATH) + " " + arguments + " 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool BuiltWithSanitizers() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 long PeakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -218,27 +249,15 @@ TEST(TextInput, SixteenMiBOfOpeningBrackets_AreRefusedAtOnceAndInLittleMemory) {
   // The file's 16 MiB and a little more: the peak grows by what the read and
   // the parse hold at once.
   EXPECT_LT(PeakKiB() - before, 64 * 1024);
+  // The tool itself, in 64 MiB of address space (a sanitizer's shadow
+  // memory would not fit): one line, status 1, not std::bad_alloc.
+  if (!BuiltWithSanitizers()) {
+    ShellRun run = Tool("simulate " + path, "ulimit -v 65536; ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": nested deeper than 132 objects"), std::string::npos)
+        << run.err.substr(0, 200);
+  }
   std::filesystem::remove(path);
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string err;
-};
-
-// Runs the tool with sh's redirections in its arguments, standard error
-// kept, standard output dropped unless they say otherwise.
-ShellRun Tool(const std::string& arguments) {
-  ShellRun run;
-  std::string command = std::string(HPCPAD_TOOL_PATH) + " " + arguments + " 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 // A failed read was taken as the end of the input: no output, status 0.
