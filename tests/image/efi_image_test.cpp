@@ -174,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RelocationBlockTooLong",
                 [](auto& f) { WriteUint32(f.data(), kRelocFile + 4, 16); }, "bad size"},
         // Loaded at the preferred base only, which firmware never promises.
-        Refusal{
-            "RelocationsStripped",
-            [](auto& f) { WriteUint64(f.data(), kOpt + 112 + 8 * kPeDirectoryBaseRelocation, 0); },
-            "has no base relocations (were they stripped?)"},
-        Refusal{"OnlyPaddingRelocations", [](auto& f) { WriteUint16(f.data(), kRelocFile + 8, 0); },
-                "has no base relocations"},
+        Refusal{"RelocationsStripped",
+                [](auto& f) {
+                  WriteUint16(f.data(), kCoff + 18, 0x2022 | kPeFileRelocationsStripped);
+                  WriteUint64(f.data(), kOpt + 112 + 8 * kPeDirectoryBaseRelocation, 0);
+                },
+                "its base relocations were stripped (file header characteristics 0x2023)"},
         Refusal{"EntryPointOutsideCode",
                 [](auto& f) { WriteUint32(f.data(), kOpt + 16, kDataRva); }, "entry point"},
         // A section name is file bytes: one with a line break split the line.

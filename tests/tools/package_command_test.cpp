@@ -13,6 +13,7 @@
 #include "include/pi_firmware_volume.h"
 #include "include/platform_interfaces.h"
 #include "tests/tools/package_fixture.h"
+#include "tools/image/pe_image.h"
 #include "tools/package/dependency_expression.h"
 #include "tools/package/firmware_file.h"
 #include "tools/package/firmware_volume.h"
@@ -28,9 +29,9 @@ constexpr size_t kPeSignaturePointer = 0x3C;
 constexpr size_t kOptionalHeaderFromSignature = 24;
 constexpr size_t kSubsystemInOptionalHeader = 68;
 constexpr uint16_t kSubsystemEfiApplication = 10;
-// The base relocation directory (the sixth, of 8 bytes each, after the 112
-// bytes of PE32+ fields before the directories).
-constexpr size_t kBaseRelocationDirectoryInOptionalHeader = 112 + 5 * 8;
+// The file header's characteristics, after the 4-byte signature.
+constexpr size_t kSignatureSize = 4;
+constexpr size_t kCharacteristicsInFileHeader = 18;
 
 constexpr char kOtherGuid[] = "C6AA1F27-5597-4802-9F63-D62836598635";
 
@@ -425,8 +426,7 @@ const RefusedCase kRefused[] = {
      Input::kStrippedImage,
      {"@/in.efi", "-o", "@/out.ffs"},
      1,
-     "hpcpad package: @/in.efi: has no base relocations (were they stripped?): firmware loads a "
-     "driver where it has memory and could not move this one; link it with its relocations"},
+     "hpcpad package: @/in.efi: its base relocations were stripped (file header characteristics "},
 };
 
 std::string InFolder(std::string text, const std::string& folder) {
@@ -450,9 +450,11 @@ class PackageRefusedTest : public PackageTest, public ::testing::WithParamInterf
     }
     if (input == Input::kTruncatedImage) bytes.resize(200);
     if (input == Input::kStrippedImage) {
-      size_t directory = ReadUint32(bytes.data(), kPeSignaturePointer) +
-                         kOptionalHeaderFromSignature + kBaseRelocationDirectoryInOptionalHeader;
-      WriteUint64(bytes.data(), directory, 0);  // its address and size
+      size_t fileHeader = ReadUint32(bytes.data(), kPeSignaturePointer) + kSignatureSize;
+      size_t characteristics = fileHeader + kCharacteristicsInFileHeader;
+      WriteUint16(bytes.data(), characteristics,
+                  static_cast<uint16_t>(ReadUint16(bytes.data(), characteristics) |
+                                        kPeFileRelocationsStripped));
     }
     if (input == Input::kApplicationImage) {
       size_t optionalHeader =
