@@ -4,7 +4,10 @@
 #include "tools/files/output_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +145,62 @@ TEST_F(OutputFilesTest, AnOutputNamingAnInputOrAnotherOutput_IsRefusedBeforeAnyt
     EXPECT_EQ(Read("d.json").size(), std::filesystem::file_size(kDevices + "nvme.json"));
   }
   EXPECT_EQ(Entries(), (std::vector<std::string>{"d.json", "p.json", "sub"}));
+}
+
+struct ShellRun {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the tool through sh with its redirections; what it writes to standard
+// error is kept.
+ShellRun Tool(const std::string& arguments) {
+  ShellRun run;
+  // Standard error to the pipe first, so that the arguments' redirections
+  // move standard output alone.
+  FILE* pipe = popen((std::string(HPCPAD_TOOL_PATH) + " 2>&1 " + arguments).c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Standard output redirected to an input: the report was appended to the
+// platform file (">>"), or the input read empty with no word why (">").
+TEST_F(OutputFilesTest, StandardOutputRedirectedToAnInput_IsRefused) {
+  std::ofstream(Path("board.txt")) << "00:1c.0 PCI bridge: x\n";
+  std::string platform = Path("p.json"), lspci = Path("board.txt");
+  struct Case {
+    std::string arguments;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"simulate " + platform + " >> " + platform,
+       "hpcpad simulate: standard output names the same file as the platform file (" + platform +
+           "); an output never replaces an input\n"},
+      {"simulate --plug 'PEG slot=" + Path("d.json") + "' >> " + Path("d.json"),
+       "hpcpad simulate: standard output names the same file as a --plug device file (" +
+           Path("d.json") + "); an output never replaces an input\n"},
+      {"import " + lspci + " >> " + Path("./board.txt"),
+       "hpcpad import: standard output names the same file as the input (" + lspci +
+           "); an output never replaces an input\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ShellRun run = Tool(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.line);
+  }
+  EXPECT_EQ(Read("p.json"), "{}");
+  EXPECT_EQ(Read("board.txt"), "00:1c.0 PCI bridge: x\n");
+  EXPECT_EQ(Read("d.json").size(), std::filesystem::file_size(kDevices + "nvme.json"));
+  ShellRun emptied = Tool("simulate " + platform + " > " + platform);
+  EXPECT_EQ(emptied.status, 2);
+  EXPECT_EQ(emptied.err.rfind("hpcpad simulate: standard output names the same file", 0), 0u)
+      << emptied.err;
 }
 
 // "-" is standard output, which then holds that file instead of the report.

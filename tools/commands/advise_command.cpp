@@ -105,6 +105,11 @@ int Advise(const CommandLine& line, CommandIo& io) {
       !CheckPlugTexts(line.Values("--plug"), &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
+  // The platform file before it is read, the device files once the plugs are
+  // read.
+  if (!CheckOutputs(line, {{"the platform file", platformPath}}, out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
   if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
@@ -112,9 +117,9 @@ int Advise(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  std::vector<NamedPath> inputs = PlugInputs(plugs);
-  inputs.push_back({"the platform file", platformPath});
-  if (!CheckOutputs(line, inputs, &error)) return RefuseCommandLine(err, kPrefix, error);
+  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   Advice advice;
   if (!AdviseSettings(platform, plugs, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";

@@ -5,6 +5,7 @@
 // in place together.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@
 // Returns false with one line in *error when an output of line names the
 // same file as another output or as one of inputs, however spelled:
 // "--svg names the same file as the platform file (board.json); ...".
+// Standard output counts as an output when out is the process's own and it
+// is redirected to a regular file: "hpcpad simulate b.json >> b.json" would
+// append the report to the platform file (with ">", the shell has emptied
+// it already, and the line says why the input is then empty).
 bool CheckOutputs(const CommandLine& line, const std::vector<NamedPath>& inputs,
-                  std::string* error);
+                  const std::ostream& out, std::string* error);
 
 // Whether an output of line is "-": standard output then holds that file,
 // and the command writes no report there.

@@ -51,7 +51,7 @@ struct PackageArguments {
 };
 
 // Returns false with one line in *error for a missing image, a second
-// image, or an output naming the image or the other output.
+// image.
 bool ReadArguments(const CommandLine& line, PackageArguments* parsed, std::string* error) {
   if (line.operands.empty() || line.operands[0].empty()) {
     *error = "needs an image (" + UsageLine(*FindCommand("package")) + ")";
@@ -67,9 +67,7 @@ bool ReadArguments(const CommandLine& line, PackageArguments* parsed, std::strin
   parsed->volumePath = line.Value("--volume");
   parsed->dependenciesGiven = line.Has("--depex");
   parsed->dependencies = line.Value("--depex");
-  // However each is spelled: the volume would overwrite the file, or either
-  // the image.
-  return CheckOutputs(line, {{"the image", parsed->imagePath}}, error);
+  return true;
 }
 
 // Builds the file (and the volume when asked) in memory. Returns false with
@@ -97,7 +95,12 @@ int Package(const CommandLine& line, CommandIo& io) {
   std::ostream& err = io.err;
   PackageArguments parsed;
   std::string error;
-  if (!ReadArguments(line, &parsed, &error)) return RefuseCommandLine(err, kPrefix, error);
+  // However each is spelled: the volume would overwrite the file, or either
+  // the image.
+  if (!ReadArguments(line, &parsed, &error) ||
+      !CheckOutputs(line, {{"the image", parsed.imagePath}}, out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   std::vector<uint8_t> file, volume;
   if (!BuildOutputs(parsed, &file, &volume, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";

@@ -110,6 +110,13 @@ int Simulate(const CommandLine& line, CommandIo& io) {
            "hpcpad simulate FILE.json\n";
     return kExitUsage;
   }
+  // The files named here before they are read, the device files once the
+  // plugs are read.
+  const std::string& imagePath = line.Value("--efi");
+  if (!CheckOutputs(line, {{"the platform file", platformPath}, {"--efi", imagePath}}, out,
+                    &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
 
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
@@ -118,11 +125,9 @@ int Simulate(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  const std::string& imagePath = line.Value("--efi");
-  std::vector<NamedPath> inputs = PlugInputs(plugs);
-  inputs.push_back({"the platform file", platformPath});
-  inputs.push_back({"--efi", imagePath});
-  if (!CheckOutputs(line, inputs, &error)) return RefuseCommandLine(err, kPrefix, error);
+  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
 
   BootOptions options;
   if (line.Has("--efi") && !PrepareImageBoot(imagePath, &options, &error)) {
