@@ -9,21 +9,21 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
 #include "tools/explain/explained_report.h"
 #include "tools/explain/html_page.h"
 #include "tools/explain/port_explanation.h"
-#include "tools/files/file_failure.h"
 #include "tools/fit/plug.h"
 #include "tools/image/efi_boot.h"
 #include "tools/lspci/config_dump.h"
@@ -87,15 +87,24 @@ std::string ImageError(const std::string& path, const std::string& error) {
   return line;
 }
 
-bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteConfigDump(report, file);
-  if (file) file.close();
-  if (!file) {
-    *error = CannotWrite(path, ErrnoReason(errno));
-    return false;
-  }
-  return true;
+std::string ConfigDumpText(const BootReport& report) {
+  std::ostringstream text;
+  WriteConfigDump(report, text);
+  return text.str();
+}
+
+// The picture, the page and the dump, staged together once the boot is done.
+bool WriteOutputs(const CommandLine& line, const std::string& platformName,
+                  const BootReport& report, const DecisionLog& log, std::ostream& out,
+                  std::string* error) {
+  OutputFiles outputs;
+  return (!line.Has("--svg") ||
+          outputs.Stage(line.Value("--svg"), SvgReport(platformName, report), error)) &&
+         (!line.Has("--html") ||
+          outputs.Stage(line.Value("--html"), HtmlPage(platformName, report, log), error)) &&
+         (!line.Has("--dump") ||
+          outputs.Stage(line.Value("--dump"), ConfigDumpText(report), error)) &&
+         outputs.Commit(out, error);
 }
 
 int Simulate(const CommandLine& line, CommandIo& io) {
@@ -115,6 +124,13 @@ int Simulate(const CommandLine& line, CommandIo& io) {
            "hpcpad simulate FILE.json\n";
     return kExitUsage;
   }
+  // The files named here before they are read, the device files once the
+  // plugs are read.
+  const std::string& imagePath = line.Value("--efi");
+  if (!CheckOutputs(line, {{"the platform file", platformPath}, {"--efi", imagePath}}, out,
+                    &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
 
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
@@ -122,6 +138,9 @@ int Simulate(const CommandLine& line, CommandIo& io) {
       !ParsePlugArguments(line.Values("--plug"), &plugs, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
+  }
+  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
   }
 
   bool explained = line.Has("--explain") || line.Has("--html");
@@ -131,7 +150,6 @@ int Simulate(const CommandLine& line, CommandIo& io) {
                              "image keeps no record of its decisions");
   }
   BootOptions options;
-  const std::string& imagePath = line.Value("--efi");
   if (line.Has("--efi") && !PrepareImageBoot(imagePath, &options, &error)) {
     err << kPrefix << EscapeControls(ImageError(imagePath, error)) << "\n";
     return kExitFailed;
@@ -155,21 +173,14 @@ int Simulate(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--html") &&
-      !WriteHtmlPage(line.Value("--html"), platform.name, report, log, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitFailed;
-  }
-  if (line.Has("--svg") && !WriteSvgFile(line.Value("--svg"), platform.name, report, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitFailed;
-  }
-  if (line.Has("--dump") && !WriteDumpFile(line.Value("--dump"), report, &error)) {
+  if (!WriteOutputs(line, platform.name, report, log, out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   std::vector<std::string> notes = ReportNotes(platform, report);
-  if (line.Has("--json")) {
+  if (OutputTakesStandardOutput(line)) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (line.Has("--json")) {
     WriteJsonReportWithExplanations(platform.name, report, notes, explanations, out);
   } else {
     WriteTextReport(platform.name, report, notes, out);

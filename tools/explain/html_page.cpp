@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "tools/explain/port_explanation.h"
-#include "tools/files/staged_file.h"
 #include "tools/fit/plug_report.h"
 #include "tools/report/svg_report.h"
 #include "tools/text/function_text.h"
@@ -264,17 +263,8 @@ std::string HtmlPage(const std::string& platformName, const BootReport& report,
   return out.str();
 }
 
-bool WriteHtmlPage(const std::string& path, const std::string& platformName,
-                   const BootReport& report, const DecisionLog& log, std::string* error) {
-  std::string page = HtmlPage(platformName, report, log);
-  StagedFile file;
-  return file.Write(path, std::vector<uint8_t>(page.begin(), page.end()), error) &&
-         file.Commit(error);
-}
-
-bool WriteAdvisedHtmlPage(const std::string& path, const PlatformSpec& original,
-                          const PlatformSpec& advised, std::vector<PlugArgument> plugs,
-                          std::string* error) {
+bool AdvisedHtmlPage(const PlatformSpec& original, const PlatformSpec& advised,
+                     std::vector<PlugArgument> plugs, std::string* page, std::string* error) {
   BootReport base = BootPlatform(original, {});
   if (!ResolvePlugPorts(plugs, base, error)) return false;
   DecisionLog log;
@@ -283,5 +273,7 @@ bool WriteAdvisedHtmlPage(const std::string& path, const PlatformSpec& original,
     *error = "the boot could not run: " + check.error;
     return false;
   }
-  return PlugDevices(plugs, check, error) && WriteHtmlPage(path, advised.name, check, log, error);
+  if (!PlugDevices(plugs, check, error)) return false;
+  *page = HtmlPage(advised.name, check, log);
+  return true;
 }

@@ -17,14 +17,9 @@
 std::string HtmlPage(const std::string& platformName, const BootReport& report,
                      const DecisionLog& log);
 
-// Writes HtmlPage to path as a staged file; false with one line in *error.
-bool WriteHtmlPage(const std::string& path, const std::string& platformName,
-                   const BootReport& report, const DecisionLog& log, std::string* error);
-
 // The page of advise's check: the advised platform booted with the recorder
 // on and the devices plugged at the ports they name on the original
-// platform (the advice may renumber the buses). False with one line in
-// *error.
-bool WriteAdvisedHtmlPage(const std::string& path, const PlatformSpec& original,
-                          const PlatformSpec& advised, std::vector<PlugArgument> plugs,
-                          std::string* error);
+// platform (the advice may renumber the buses), in *page. False with one
+// line in *error.
+bool AdvisedHtmlPage(const PlatformSpec& original, const PlatformSpec& advised,
+                     std::vector<PlugArgument> plugs, std::string* page, std::string* error);
