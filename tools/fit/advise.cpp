@@ -12,7 +12,7 @@
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file_schema.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 #include "tools/text/shown_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tools/fit/plug.h"
 #include "tools/fit/resource_report.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 #include "tools/text/shown_text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file.h"
 #include "tools/text/device_path_text.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 

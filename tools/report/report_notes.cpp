@@ -4,7 +4,7 @@
 #include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 
@@ -136,10 +136,7 @@ void NoteEmptyList(const PlatformSpec& platform, const BootReport& report,
 }
 
 std::string NodeLabel(const BootNodeReport& node) {
-  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " +
-                      FunctionText(node.bus, node.device, node.function);
-  if (!node.name.empty()) label += " " + QuotedText(node.name);
-  return label;
+  return FunctionLabel(node.rootBridge, node.bus, node.device, node.function, node.name);
 }
 
 struct ReserveSums {

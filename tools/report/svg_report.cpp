@@ -10,7 +10,7 @@
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 #include "tools/text/hex_text.h"
 
 namespace {
