@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/text/function_label.h"
 #include "tools/files/file_failure.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
-#include "sim/text/function_label.h"
 #include "tools/text/hex_text.h"
 
 namespace {
