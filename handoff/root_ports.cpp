@@ -1,6 +1,8 @@
 #include "handoff/root_ports.h"
 
-UINT8 RootPortKindOf(UINTN device) {
+// Kept out of line: the image's link-time optimiser would inline it into the
+// padding request, where it takes more bytes than the call.
+[[gnu::noinline]] UINT8 RootPortKindOf(UINT8 device) {
   for (const RootPortPlace& place : kRootPorts.SaPorts) {
     if (place.Device == device) return SaPort;
   }
