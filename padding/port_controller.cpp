@@ -34,8 +34,8 @@ UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
 
 }  // namespace
 
-UINT8 FindHandOffController(const UINT8* hob, const UINT8* setup,
-                                                   UINT8 portIndex, RootPortKind kind) {
+UINT8 FindHandOffController(const UINT8* hob, const UINT8* setup, UINT8 portIndex,
+                            RootPortKind kind) {
   if (hob == nullptr) return kNoPortController;
   for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
     if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) return entry;
