@@ -1,8 +1,6 @@
 #include "handoff/root_ports.h"
 
-// Kept out of line: the image's link-time optimiser would inline it into the
-// padding request, where it takes more bytes than the call.
-[[gnu::noinline]] UINT8 RootPortKindOf(UINT8 device) {
+UINT8 RootPortKindOf(UINTN device) {
   for (const RootPortPlace& place : kRootPorts.SaPorts) {
     if (place.Device == device) return SaPort;
   }

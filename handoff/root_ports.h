@@ -37,4 +37,4 @@ inline constexpr UINT8 kNoDevice = 0xFF;
 
 // The kind (RootPortKind) of the root ports the driver takes at bus-0 device
 // device, or 0 for none.
-UINT8 RootPortKindOf(UINT8 device);
+UINT8 RootPortKindOf(UINTN device);
