@@ -208,6 +208,68 @@ TEST(ImportText, SynthesisedBoard_BootsWithItsRootPortNamedAndItsReserve) {
   }
 }
 
+// A desktop whose firmware did not number its buses depth first: 00:1d.0
+// leads to bus 03, which the simulated enumerator gives the switch's own bus
+// before it reaches 00:1d.0. After reset 00:1d.0 reads no bus numbers, so
+// the climb from each downstream port meets the switch, not 00:1d.0, and the
+// three hot-plug ports share the root port's 60 buses and 192 MiB.
+const char* const kDesktopNotDepthFirst =
+    "00:1b.0 PCI bridge [0604]: Intel Corporation Device [8086:7ac0]\n"
+    "\tBus: primary=00, secondary=01, subordinate=01, sec-latency=0\n"
+    "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+    "\t\tLnkCap:\tPort #17, Speed 8GT/s, Width x4\n"
+    "00:1c.0 PCI bridge [0604]: Intel Corporation Device [8086:7ab8]\n"
+    "\tBus: primary=00, secondary=04, subordinate=3f, sec-latency=0\n"
+    "\tMemory behind bridge: 80000000-8bffffff [size=192M] [32-bit]\n"
+    "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+    "\t\tLnkCap:\tPort #1, Speed 8GT/s, Width x4\n"
+    "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n"
+    "00:1d.0 PCI bridge [0604]: Intel Corporation Device [8086:7ab0]\n"
+    "\tBus: primary=00, secondary=03, subordinate=03, sec-latency=0\n"
+    "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+    "\t\tLnkCap:\tPort #9, Speed 8GT/s, Width x4\n"
+    "00:1f.0 ISA bridge [0601]: Intel Corporation Device [8086:7a84]\n"
+    "03:00.0 Ethernet controller [0200]: Intel Corporation Device [8086:15f3]\n"
+    "04:00.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+    "\tBus: primary=04, secondary=05, subordinate=3f, sec-latency=0\n"
+    "\tCapabilities: [80] Express (v2) Upstream Port, MSI 00\n"
+    "05:01.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+    "\tBus: primary=05, secondary=06, subordinate=15, sec-latency=0\n"
+    "\tCapabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00\n"
+    "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n"
+    "05:02.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+    "\tBus: primary=05, secondary=16, subordinate=25, sec-latency=0\n"
+    "\tCapabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00\n"
+    "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n"
+    "05:03.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+    "\tBus: primary=05, secondary=26, subordinate=3f, sec-latency=0\n"
+    "\tCapabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00\n"
+    "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n";
+
+TEST(ImportText, BoardNotNumberedDepthFirst_DividesTheRootPortsReserveBehindItsSwitch) {
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(ImportPlatform({"-"}, kDesktopNotDepthFirst, &platform, &error)) << error;
+  BootReport report = BootPlatform(platform, BootOptions{});
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  const BootNodeReport& port = report.rootBridges[0].at(1);
+  ASSERT_TRUE(port.listedRootHpc);
+  EXPECT_EQ(port.reserve.busNumbers, 60u);
+  ASSERT_EQ(port.children.size(), 1u);
+  const std::vector<BootNodeReport>& downstream = port.children[0].children;
+  ASSERT_EQ(downstream.size(), 3u);
+  // 60 buses less the switch's own 2, in three; the last port takes the remainder.
+  const uint64_t buses[] = {19, 19, 20};
+  for (size_t i = 0; i < downstream.size(); ++i) {
+    SCOPED_TRACE(downstream[i].name);
+    EXPECT_EQ(downstream[i].reserve.busNumbers, buses[i]);
+    EXPECT_EQ(downstream[i].reserve.memBytes, 64u << 20);
+    // The firmware's numbers stay beside the simulated ones.
+    EXPECT_TRUE(downstream[i].firmwareReserveKnown);
+  }
+  EXPECT_EQ(downstream[0].firmwareReserve.busNumbers, 16u);
+}
+
 TEST(ImportText, ClassNamesWithoutIds_NeedChipsetToBeRecognised) {
   std::string text = kSmallBoard;
   for (const char* ids : {" [8086:7ab8]", " [8086:7abc]", " [144d:a80a]", " [8086:7a84]", " [0604]",
