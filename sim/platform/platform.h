@@ -177,6 +177,7 @@ struct FirmwareReserve {
   uint64_t memBytes = 0;    // 0 when the window is closed
   uint64_t pmemBytes = 0;
   uint64_t ioBytes = 0;
+  bool pmemAbove4G = false;  // the prefetchable window is open and ends above 4 GiB
 };
 
 // One function of the PCI tree, as platforms built in code name them.

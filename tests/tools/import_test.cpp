@@ -345,9 +345,10 @@ TEST(ImportText, BadInput_IsOneLineWithItsLineNumber) {
        "00:1c.0 PCI bridge: x\n\tBus: primary=00, secondary=02, subordinate=02\n"
        "00:1d.0/02:00.0 Ethernet controller: x\n",
        "-:3: the path names 0000:00:1d.0 above 0000:02:00.0"},
-      {"a third root bus",
-       "00:00.0 Host bridge: x\n40:00.0 Host bridge: x\n80:00.0 Host bridge: x\n",
-       "-:3: a third root bus (0000:80"},
+      {"header lines only",
+       "Hi,\n00:00.0 Host bridge: x\n00:1c.0 PCI bridge: x\n01:00.0 Ethernet controller: x\n",
+       "-:2: the functions have header lines only, as lspci without -v or -x writes them; "
+       "expected their registers: run lspci -vvnn -xxx as root"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,8 +429,11 @@ TEST(ImportText, HundredsOfThousandsOfFunctions_AreAnsweredInSeconds) {
   auto start = std::chrono::steady_clock::now();
   ImportRun run = RunImport({"-"}, text);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("-:5: a third root bus (0002:00"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("-: Root buses 0002:00, 0003:00, 0004:00, 0005:00, 0006:00, 0007:00, "
+                         "0008:00, 0009:00 and 199990 more, with 199998 functions, are left out"),
+            std::string::npos)
+      << run.err;
   EXPECT_LT(seconds, 30.0);
 }
 

@@ -123,6 +123,12 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
     err << kPrefix << shownPath << ": skipped " << dump.skippedLines
         << (dump.skippedLines == 1 ? " line that is" : " lines that are") << " not lspci output\n";
   }
+  if (dump.quotedLines != 0) {
+    err << kPrefix << shownPath << ": read " << dump.quotedLines
+        << (dump.quotedLines == 1 ? " line" : " lines")
+        << " without the mail quoting (\">\") before " << (dump.quotedLines == 1 ? "it" : "them")
+        << "\n";
+  }
   for (const std::string& notice : notices) {
     err << kPrefix << shownPath << ": " << EscapeControls(notice) << "\n";
   }

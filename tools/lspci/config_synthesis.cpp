@@ -25,10 +25,8 @@ uint8_t HeaderLayout(const LspciText& text) {
 }
 
 void PutIdentity(const LspciText& text, bool multiFunction, std::vector<uint8_t>& config) {
-  if (text.hasIds) {
-    Put16(config, kVendorId, text.vendorId);
-    Put16(config, kDeviceId, text.deviceId);
-  }
+  if (text.hasIds) Put16(config, kVendorId, text.vendorId);
+  if (text.hasDeviceId) Put16(config, kDeviceId, text.deviceId);
   if (text.hasRevision) Put8(config, kRevisionId, text.revision);
   uint16_t classCode = text.hasClass ? text.classCode : (IsBridge(text) ? kPciToPciClass : 0);
   Put8(config, kBaseClass, static_cast<uint8_t>(classCode >> kClassShift));
