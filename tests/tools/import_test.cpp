@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/boot/boot.h"
+#include "tests/tools/command_run.h"
 #include "tests/tools/real_lspci.h"
 #include "tools/platform/platform_file.h"
 #include "tools/report/report_notes.h"
@@ -268,6 +273,126 @@ TEST(ImportText, BoardNotNumberedDepthFirst_DividesTheRootPortsReserveBehindItsS
     EXPECT_TRUE(downstream[i].firmwareReserveKnown);
   }
   EXPECT_EQ(downstream[0].firmwareReserve.busNumbers, 16u);
+}
+
+// The notes of a simulated boot of an imported listing.
+std::vector<std::string> ImportedNotes(const std::string& listing, BootReport* report = nullptr) {
+  PlatformSpec platform;
+  std::string error;
+  if (!ImportPlatform({"-"}, listing, &platform, &error)) return {"import failed: " + error};
+  BootReport boot = BootPlatform(platform, BootOptions{});
+  std::vector<std::string> notes = ReportNotes(platform, boot);
+  if (report != nullptr) *report = boot;
+  return notes;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// A root port with a switch of three hot-plug downstream ports below it,
+// which the firmware left unnumbered.
+std::string SwitchBelow(const std::string& rootPort) {
+  std::string text = rootPort +
+                     "01:00.0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+                     "\tBus: primary=01, secondary=02, subordinate=02, sec-latency=0\n"
+                     "\tCapabilities: [80] Express (v2) Upstream Port, MSI 00\n";
+  for (int port = 1; port <= 3; ++port) {
+    text += "02:0" + std::to_string(port) +
+            ".0 PCI bridge [0604]: Intel Corporation Device [8086:15ef]\n"
+            "\tBus: primary=00, secondary=00, subordinate=00, sec-latency=0\n"
+            "\tCapabilities: [80] Express (v2) Downstream Port (Slot+), MSI 00\n"
+            "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n";
+  }
+  return text + "00:1f.0 ISA bridge [0601]: Intel Corporation Device [8086:7a84]\n";
+}
+
+std::string RootPort(const char* ids, bool hotPlug, const char* subordinate) {
+  return std::string("00:1c.0 PCI bridge [0604]: Intel Corporation Device [") + ids +
+         "]\n"
+         "\tBus: primary=00, secondary=01, subordinate=" +
+         subordinate +
+         ", sec-latency=0\n"
+         "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+         "\t\tLnkCap:\tPort #1, Speed 8GT/s, Width x4\n"
+         "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug" +
+         (hotPlug ? "+" : "-") + " Surprise+\n";
+}
+
+// Every hot-plug port that reserves nothing says why, in one note per reason.
+TEST(ImportNotes, PortsThatReserveNothing_SayWhy) {
+  std::string unknownChipset = SwitchBelow(RootPort("8086:7ab8", true, "30"));
+  unknownChipset.replace(unknownChipset.find("[8086:7a84]"), 11, "[8086:2815]");
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> notes;  // parts of the notes, in order
+  };
+  const Case cases[] = {
+      {"the chipset is unknown",
+       unknownChipset,
+       {"00:1C.0 \"00:1c.0 Intel Corporation Device [8086:7ab8]\": its reserve holds nothing (1 "
+        "bus, no memory, prefetchable memory or I/O): not a listed root controller: the chipset "
+        "is unknown: the driver does not recognise its Device ID 0x2815 (00:1F.0)",
+        "3 hot-plug ports (02:01.0 ",
+        "reserves nothing itself: it is not a listed root "
+        "controller: the chipset is unknown"}},
+      {"the port above is not hot-plug",
+       SwitchBelow(RootPort("8086:7ab8", false, "30")),
+       {"root bridge 0, 3 hot-plug ports (02:01.0 \"02:01.0 Intel Corporation Device "
+        "[8086:15ef]\", 02:02.0 ",
+        "the port above the switch, root bridge 0, 00:1C.0 \"00:1c.0 Intel Corporation Device "
+        "[8086:7ab8]\", is not hot-plug, so there is no reserve above to divide"}},
+      // The firmware's 4 buses leave the switch's three ports none, and the
+      // root port has no memory window to share.
+      {"the buses ran out",
+       SwitchBelow(RootPort("8086:7ab8", true, "04")),
+       {"3 hot-plug ports (02:01.0 ",
+        "the buses ran out: the 4 buses of root bridge 0, 00:1C.0 "
+        "\"00:1c.0 Intel Corporation Device [8086:7ab8]\" are too few to share among the switch "
+        "and its 3 hot-plug ports"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string notes = Joined(ImportedNotes(c.listing));
+    size_t at = 0;
+    for (const std::string& part : c.notes) {
+      at = notes.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << "\nin\n" << notes;
+    }
+  }
+  // A board whose ports all get something has no such note.
+  EXPECT_EQ(Joined(ImportedNotes(kDesktopNotDepthFirst)).find("holds nothing"), std::string::npos);
+}
+
+// Where hpcpad holds less than the firmware did, a note gives both amounts;
+// --strict makes it a problem and the status 3.
+TEST(ImportNotes, ReserveBelowTheFirmwares_IsANoteOrWithStrictAProblem) {
+  const std::string shortfall =
+      "root bridge 0, 03:03.0 \"05:03.0 Intel Corporation Device [8086:15ef]\": hpcpad reserves "
+      "less than the machine's firmware did: buses 20 against 26 (its bus range and windows "
+      "after this boot, against the firmware's)";
+  std::vector<std::string> notes = ImportedNotes(kDesktopNotDepthFirst);
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), shortfall), 1) << Joined(notes);
+
+  ImportRun imported = RunImport({"-"}, kDesktopNotDepthFirst);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  std::string path = ::testing::TempDir() + "/desktop-not-depth-first.json";
+  std::ofstream(path) << imported.out;
+  CommandRun plain = Simulate({path});
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_NE(plain.out.find("  - " + shortfall + "\nProblems: none"), std::string::npos)
+      << plain.out;
+  CommandRun strict = Simulate({"--strict", path});
+  EXPECT_EQ(strict.status, 3) << strict.out;
+  EXPECT_NE(strict.out.find("Problems: 1\n  - " + shortfall + "\n"), std::string::npos)
+      << strict.out;
+  EXPECT_EQ(strict.out.find("  - " + shortfall + "\nProblems"), std::string::npos) << strict.out;
+  CommandRun json = Simulate({"--strict", "--json", path});
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["problems"][0], shortfall);
 }
 
 TEST(ImportText, ClassNamesWithoutIds_NeedChipsetToBeRecognised) {

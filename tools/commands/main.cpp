@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]...\n"
-    "                       [--svg FILE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--strict] [--efi IMAGE] [--dump FILE]\n"
+    "                       [--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]\n"
     "       hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
     "       hpcpad import [--chipset 3|4|5] FILE|-\n"
     "       hpcpad devpath HEX... | -\n"

@@ -1,8 +1,7 @@
-// hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... [--svg FILE]
-// [PLATFORM.json]: boots a platform
-// (a file, or the built-in default) with the linked-in driver core or with a
-// driver image, and reports the root controllers, the hierarchy and every
-// padding request's reserve.
+// hpcpad simulate [--json] [--strict] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]...
+// [--svg FILE] [PLATFORM.json]: boots a platform (a file, or the built-in
+// default) with the linked-in driver core or with a driver image, and reports
+// the root controllers, the hierarchy and every padding request's reserve.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,16 +32,18 @@ namespace {
 
 constexpr const char* kPrefix = "hpcpad simulate: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
-    "[--svg FILE] [PLATFORM.json]";
+    "usage: hpcpad simulate [--json] [--strict] [--efi IMAGE] [--dump FILE] "
+    "[--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] [--plug PORT=DEVICE]... "
-    "[--svg FILE] [PLATFORM.json]\n"
+    "usage: hpcpad simulate [--json] [--strict] [--efi IMAGE] [--dump FILE] "
+    "[--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]\n"
     "Boots PLATFORM.json (without it, the built-in default board, the same as\n"
     "examples/default.json) with the driver linked into the tool, or with the\n"
     "driver image IMAGE, and reports the root controllers, each root bridge's\n"
     "tree with every reserve, notes, problems and the driver's reads.\n"
     "  --json        the same facts as one JSON object\n"
+    "  --strict      a hot-plug port of a dumped machine where hpcpad reserves\n"
+    "                less than the machine's firmware did is a problem, not a note\n"
     "  --efi IMAGE   load and call the .efi image (--efi=IMAGE works too)\n"
     "  --dump FILE   write every function's configuration space after the boot\n"
     "                to FILE as lspci -xxxx does (lspci -F FILE reads it)\n"
@@ -59,6 +60,7 @@ constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --prese
 struct SimulateArguments {
   bool help = false;
   bool json = false;
+  bool strict = false;  // firmware shortfalls are problems
   bool imageGiven = false;
   std::string imagePath;
   bool platformGiven = false;
@@ -98,7 +100,8 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
       std::string name = arg.substr(0, equals);
       bool hasValue = equals != std::string::npos;
       std::string value = hasValue ? arg.substr(equals + 1) : "";
-      if ((name == "--help" || name == "-h" || name == "--json") && hasValue) {
+      if ((name == "--help" || name == "-h" || name == "--json" || name == "--strict") &&
+          hasValue) {
         *error = name + " takes no value";
         return false;
       }
@@ -106,6 +109,8 @@ bool ParseArguments(const std::vector<std::string>& args, SimulateArguments* par
         parsed->help = true;
       } else if (name == "--json") {
         parsed->json = true;
+      } else if (name == "--strict") {
+        parsed->strict = true;
       } else if (name == "--efi") {
         if (parsed->imageGiven) {
           *error = "--efi is given twice; one driver image at a time";
@@ -235,7 +240,12 @@ int Simulate(const std::vector<std::string>& args, bool inputIsAFile, std::ostre
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  std::vector<std::string> notes = ReportNotes(platform, report);
+  if (parsed.strict) {
+    for (std::string& line : FirmwareShortfalls(report)) report.problems.push_back(std::move(line));
+  }
+  NoteOptions noteOptions;
+  noteOptions.shortfallsAreProblems = parsed.strict;
+  std::vector<std::string> notes = ReportNotes(platform, report, noteOptions);
   if (parsed.json) {
     WriteJsonReport(platform.name, report, notes, out);
   } else {
