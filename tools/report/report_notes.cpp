@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "handoff/root_ports.h"
 #include "include/efi_status.h"
 #include "include/pci_registers.h"
 #include "include/platform_interfaces.h"
@@ -214,13 +215,6 @@ void NoteOvercommit(const BootNodeReport& node, std::vector<std::string>& notes)
 // Functions named in one note before "and N more".
 constexpr size_t kNamesPerNote = 8;
 
-// Where the driver looks for root ports on bus 0, by device number, to say
-// why one is not listed.
-constexpr uint8_t kSaPortDevices[] = {1, 6};
-constexpr uint8_t kIntegratedPortDevice = 7;
-constexpr uint8_t kFirstPchPortDevice = 27;
-constexpr uint8_t kLastPchPortDevice = 29;
-
 // A reserve nothing can be plugged into: the port's own bus and no memory,
 // prefetchable memory or I/O.
 bool ReservesNothing(const BootNodeReport& node) {
@@ -233,28 +227,29 @@ bool ReservesNothing(const BootNodeReport& node) {
 // are worded for one port or many, so that ports with one reason share a note.
 std::string UnlistedReason(const BootReport& report, const BootNodeReport& port) {
   if (port.rootBridge != 0) return "the driver lists root ports of root bridge 0 only";
-  uint8_t device = port.device;
-  if (device >= kFirstPchPortDevice && device <= kLastPchPortDevice) {
-    uint16_t id = report.chipsetDeviceId;
-    if (id == pci::kAbsentDeviceId) {
-      return "the chipset is unknown: no function answers at 00:1F.0, and without its Device ID "
-             "the driver lists no PCH root port";
+  switch (RootPortKindOf(port.device)) {
+    case PchPort: {
+      uint16_t id = report.chipsetDeviceId;
+      if (id == pci::kAbsentDeviceId) {
+        return "the chipset is unknown: no function answers at 00:1F.0, and without its Device "
+               "ID the driver lists no PCH root port";
+      }
+      if (FindPchGeneration(id) == nullptr) {
+        return "the chipset is unknown: the driver does not recognise its Device ID " +
+               HexText(id, 4) + " (00:1F.0), so it lists no PCH root port";
+      }
+      return "PchSetup does not switch the port on (rootPortHotPlug), or the chipset's "
+             "root-port registers place no PCH root port there";
     }
-    if (FindPchGeneration(id) == nullptr) {
-      return "the chipset is unknown: the driver does not recognise its Device ID " +
-             HexText(id, 4) + " (00:1F.0), so it lists no PCH root port";
-    }
-    return "PchSetup does not switch the port on (rootPortHotPlug), or the chipset's root-port "
-           "registers place no PCH root port there";
+    case SaPort:
+      return "the SA port policy does not switch the port on";
+    case IntegratedPort:
+      return "the integrated-port hot-plug HOB does not switch the port on or gives it no "
+             "location";
+    default:
+      return "device " + std::to_string(port.device) +
+             " is none where the driver looks for root ports";
   }
-  for (uint8_t sa : kSaPortDevices) {
-    if (device == sa) return "the SA port policy does not switch the port on";
-  }
-  if (device == kIntegratedPortDevice) {
-    return "the integrated-port hot-plug HOB does not switch the port on or gives it no "
-           "location";
-  }
-  return "the driver looks for root ports at devices 1, 6, 7 and 27-29 only";
 }
 
 // The port whose reserve the division behind a switch shares out: the
