@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,162 @@ TEST(ImportNotes, ReserveBelowTheFirmwares_IsANoteOrWithStrictAProblem) {
   CommandRun json = Simulate({"--strict", "--json", path});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(nlohmann::json::parse(json.out)["problems"][0], shortfall);
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// lspci -v writes BARs without "Region N:"; their indexes are counted, a
+// 64-bit BAR taking two. It writes no slot capabilities: a note says so.
+TEST(ImportForms, VerboseOnce_BarLinesAreReadAndMissingSlotCapabilitiesSaid) {
+  const std::string listing =
+      "00:07.0 PCI bridge [0604]: Intel Corporation Device [8086:466e] (prog-if 00 [Normal "
+      "decode])\n"
+      "\tFlags: bus master, fast devsel, latency 0, IRQ 155\n"
+      "\tBus: primary=00, secondary=01, subordinate=3f, sec-latency=0\n"
+      "\tCapabilities: [40] Express Root Port (Slot+), IntMsgNum 0\n"
+      "\n"
+      "01:00.0 Non-Volatile memory controller [0108]: Vendor [144d:a80a]\n"
+      "\tMemory at 74100000 (64-bit, non-prefetchable) [size=16K]\n"
+      "\tMemory at 74000000 (32-bit, prefetchable) [size=1M]\n"
+      "\tI/O ports at 3000 [size=256]\n"
+      "\tExpansion ROM at 74200000 [disabled] [size=64K]\n";
+  ImportRun run = RunImport({"-"}, listing);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err,
+                  "-: the listing gives no slot capabilities for 1 port with a slot "
+                  "(00:07.0), as lspci -v writes none"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "run lspci -vv as root")) << run.err;
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(ParsePlatformText(run.out, "imported", &platform, &error)) << error;
+  const std::vector<BarSpec>& bars = platform.rootBridges[0].at(0).children.at(0).bars;
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_EQ(bars[0].index, 0);
+  EXPECT_EQ(bars[0].kind, BarKind::Memory64);
+  EXPECT_EQ(bars[0].size, 16u << 10);
+  EXPECT_EQ(bars[1].index, 2);
+  EXPECT_TRUE(bars[1].prefetchable);
+  EXPECT_EQ(bars[2].index, 3);
+  EXPECT_EQ(bars[2].kind, BarKind::Io);
+  EXPECT_TRUE(Has(platform.description, "The BAR indexes of 1 function (01:00.0) are counted"));
+  EXPECT_TRUE(Has(platform.description, "1 Expansion ROM line is left out"));
+}
+
+// Old lspci wrote Slot: and Link: lines in place of SltCap: and LnkCap:;
+// lspci without root writes <access denied> for every capability, and
+// lspci without -nn names an unknown device "Device 7a84".
+TEST(ImportForms, OldAndUnprivilegedListings_GiveWhatTheyHold) {
+  const std::string old =
+      "00:1c.0 PCI bridge: Intel Corporation 82801G (ICH7 Family) PCI Express Port 1 (rev 02)\n"
+      "\tBus: primary=00, secondary=02, subordinate=09, sec-latency=0\n"
+      "\tMemory behind bridge: 80000000-80ffffff\n"
+      "\tCapabilities: [40] Express Root Port (Slot+) IRQ 0\n"
+      "\t\tLink: Supported Speed 2.5Gb/s, Width x1, ASPM L0s L1, Port 1\n"
+      "\t\tLink: Latency L0s <1us, L1 <4us\n"
+      "\t\tSlot: AtnBtn- PwrCtrl- MRL- AtnInd- PwrInd- HotPlug+ Surpise+\n"
+      "\t\tSlot: Number 1, PowerLimit 10.000000\n"
+      "\t\tSlot: Enabled AtnBtn- PwrFlt- MRL- PresDet- CmdCplt- HPIrq-\n"
+      "00:1f.0 ISA bridge: Intel Corporation 82801GBM (ICH7-M) LPC Interface Bridge (rev 02)\n";
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(ImportPlatform({"--chipset", "4", "-"}, old, &platform, &error)) << error;
+  BootReport report = BootPlatform(platform, BootOptions{});
+  ASSERT_EQ(report.rootHpcs.size(), 1u);  // hot-plug, at index 0 from Port 1
+  EXPECT_EQ(report.rootBridges[0].at(0).reserve.busNumbers, 8u);
+  EXPECT_EQ(report.rootBridges[0].at(0).reserve.memBytes, 16u << 20);
+
+  const std::string unprivileged =
+      "00:1c.0 PCI bridge: Intel Corporation Device 7ab8 (rev 11) (prog-if 00 [Normal decode])\n"
+      "\tBus: primary=00, secondary=02, subordinate=30, sec-latency=0\n"
+      "\tCapabilities: <access denied>\n"
+      "00:1f.0 ISA bridge: Intel Corporation Device 7a84 (rev 11)\n";
+  ImportRun run = RunImport({"-"}, unprivileged);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err,
+                  "-: lspci could not read the capabilities of 1 function (00:1c.0): "
+                  "\"<access denied>\", as lspci run without root writes"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "run lspci -vv as root")) << run.err;
+  EXPECT_TRUE(Has(run.out, "00:1f.0 has Device ID 0x7A84, generation 4")) << run.out;
+}
+
+// A listing quoted in mail reads as the listing itself, and the quoting is said.
+TEST(ImportForms, MailQuoting_IsTakenOffAndSaid) {
+  std::string quoted;
+  std::istringstream lines(kSmallBoard);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    quoted += (n % 3 == 0 ? ">> " : n % 3 == 1 ? "> > " : "> ") + line + "\n";
+  }
+  ImportRun plain = RunImport({"-"}, kSmallBoard);
+  ImportRun mail = RunImport({"-"}, "On Monday you wrote:\n" + quoted);
+  ASSERT_EQ(mail.status, 0) << mail.err;
+  EXPECT_EQ(mail.out, plain.out);
+  EXPECT_TRUE(Has(mail.err, "-: read " + std::to_string(n) +
+                                " lines without the mail quoting (\">\") before them"))
+      << mail.err;
+}
+
+// Root buses past the two the simulation has are left out, named, with
+// their hot-plug ports.
+TEST(ImportForms, ThirdRootBus_IsLeftOutWithANote) {
+  const std::string listing =
+      std::string(kSmallBoard) +
+      "40:00.0 Host bridge [0600]: Intel Corporation Device [8086:09a2]\n"
+      "80:01.0 PCI bridge [0604]: Intel Corporation Device [8086:347a]\n"
+      "\tBus: primary=80, secondary=81, subordinate=81, sec-latency=0\n"
+      "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+      "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n"
+      "81:00.0 Ethernet controller [0200]: Intel Corporation Device [8086:1572]\n";
+  ImportRun run = RunImport({"-"}, listing);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string note =
+      "Root bus 0000:80, with 2 functions, is left out of the simulation, which has two root "
+      "bridges; among them the hot-plug ports 0000:80:01.0";
+  EXPECT_TRUE(Has(run.err, "-: " + note + "\n")) << run.err;
+  EXPECT_TRUE(Has(run.out, note + ".")) << run.out;
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(ParsePlatformText(run.out, "imported", &platform, &error)) << error;
+  EXPECT_EQ(platform.rootBridges[0].size(), 3u);
+  EXPECT_EQ(platform.rootBridges[1].size(), 1u);
+}
+
+// A firmware prefetchable window above 4 GiB makes the driver's
+// prefetchable padding 64-bit, which the simulation places above 4 GiB.
+TEST(ImportForms, PrefetchableWindowAbove4GiB_ImportsAs64Bit) {
+  struct Case {
+    const char* window;
+    uint64_t granularity;
+  };
+  const Case cases[] = {{"6210000000-622bffffff [size=448M] [64-bit]", 64},
+                        {"a0000000-bbffffff [size=448M] [32-bit]", 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const std::string listing =
+        std::string(
+            "00:07.0 PCI bridge [0604]: Intel Corporation Device [8086:466e]\n"
+            "\tBus: primary=00, secondary=04, subordinate=2d, sec-latency=0\n"
+            "\tPrefetchable memory behind bridge: ") +
+        c.window +
+        "\n"
+        "\tCapabilities: [40] Express (v2) Root Port (Slot+), MSI 00\n"
+        "\t\tSltCap:\tAttnBtn- PwrCtrl- MRL- AttnInd- PwrInd- HotPlug+ Surprise+\n"
+        "00:1f.0 ISA bridge [0601]: Intel Corporation Device [8086:5182]\n";
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ImportPlatform({"-"}, listing, &platform, &error)) << error;
+    BootReport report = BootPlatform(platform, BootOptions{});
+    const BootNodeReport& port = report.rootBridges[0].at(0);
+    ASSERT_TRUE(port.listedRootHpc);
+    EXPECT_EQ(port.reserve.pmemBytes, 448u << 20);
+    EXPECT_EQ(port.reserve.pmemGranularity, c.granularity);
+    EXPECT_EQ(port.windows[static_cast<size_t>(WindowKind::Prefetchable)].above4G,
+              c.granularity == 64);
+  }
 }
 
 TEST(ImportText, ClassNamesWithoutIds_NeedChipsetToBeRecognised) {
