@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -25,6 +26,16 @@ void Walk(const std::vector<BootNodeReport>& nodes,
     visit(node);
     Walk(node.children, visit);
   }
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 std::vector<int> Sorted(std::vector<int> values) {
@@ -145,6 +156,174 @@ TEST(ImportRealBoards, PartialFiles_ImportOrRefuseInOneLine) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// What importing and booting a listing must say.
+struct ListingNotes {
+  const char* file;
+  int chipset;                          // --chipset, 0 for none
+  const char* refusal;                  // the import's one line, or null when it imports
+  std::vector<std::string> importSays;  // parts of its standard error
+  std::vector<std::string> notes;       // parts of the boot's notes, each in some note
+  std::vector<std::string> noNote;      // parts no note may hold
+};
+
+const std::vector<ListingNotes>& RealListingNotes() {
+  static const std::string kNothing = "holds nothing";
+  static const std::vector<ListingNotes> rows = {
+      {"adl-tbt4-rootport-tb3-nvme-enclosure-vv.txt",
+       0,
+       ":505: 0000:59:00.0 is given twice",
+       {},
+       {},
+       {}},
+      {"adlp-laptop-tb4-dock-goshenridge-asm2463-nvme-vnn.txt",
+       0,
+       nullptr,
+       {"no slot capabilities for 9 ports with a slot (00:07.0, 00:07.2, 41:00.0",
+        "run lspci -vv as root"},
+       {"no root controller is listed"},
+       {kNothing}},
+      {"adlp-laptop-tb4-dock-goshenridge-iomem.txt", 0, "no PCI function in the file", {}, {}, {}},
+      {"adlp-laptop-tbt4-rootport-vvvxxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"Thunderbolt 4 PCI Express Root Port #0\": hpcpad reserves less than the machine's "
+        "firmware did: I/O 0 KiB against 4 KiB ("},
+       {kNothing, "prefetchable 0 MiB against"}},
+      {"arrowlake-barlowridge-host-tb-dock-chain-tree.txt",
+       0,
+       "lspci -t draws the tree only",
+       {},
+       {},
+       {}},
+      {"cannonlake-laptop-titanridge-vvv.txt",
+       0,
+       nullptr,
+       {"gives no Device ID for 00:1f.0"},
+       {"Root Port #17\": its reserve holds nothing (1 bus, no memory, prefetchable memory or "
+        "I/O): not a listed root controller: the chipset is unknown",
+        "2 hot-plug ports (03:01.0 ", "reserves nothing itself", "buses 6 against 107"},
+       {}},
+      {"cannonlake-laptop-titanridge-vvv.txt",
+       4,
+       nullptr,
+       {},
+       {"Root Port #17\": hpcpad reserves less than the machine's firmware did: prefetchable "
+        "0 MiB against 1184 MiB"},
+       {kNothing}},
+      {"cometlake-z490-titanridge-vvvnn.txt",
+       0,
+       nullptr,
+       {"00:1f.0 has Device ID 0x0685, which is none"},
+       {"2 hot-plug ports (08:01.0 ", "the port above the switch, root bridge 0, 00:1C.4 ",
+        "is not hot-plug, so there is no reserve above to divide",
+        "buses 1 against 57, memory 0 MiB against 112 MiB"},
+       {}},
+      {"microtca-q170-pex8725-pex8748-hotplug-report.txt",
+       4,
+       nullptr,
+       {},
+       {"2 hot-plug ports (02:01.0 ", "is not hot-plug", "11 hot-plug ports (04:00.0 ",
+        "reserves nothing itself"},
+       {}},
+      {"pciutils-ich7m-laptop-4hotplug-rootports-vvvxxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"4 hot-plug ports (00:1C.0 ",
+        "the chipset is unknown: the driver does not recognise its Device ID 0x27B9"},
+       {}},
+      {"pciutils-ich7m-laptop-4hotplug-rootports-vvvxxxx.txt",
+       3,
+       nullptr,
+       {},
+       {"prefetchable 0 MiB against 16 MiB"},
+       {kNothing}},
+      {"pciutils-pex8532-hotplug-dsp-xxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"its reserve holds nothing", "device 8 is none where the driver looks for root ports"},
+       {}},
+      {"pciutils-pex8796-usp-xxxx.txt", 0, nullptr, {}, {}, {kNothing}},
+      {"pciutils-pex9716-hotplug-dsp-vvvxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"not a listed root controller: the SA port policy does not switch the port on"},
+       {}},
+      {"pciutils-sunrisepoint-jhl6240-tb3-vvvxxxx.txt", 0, nullptr, {}, {}, {kNothing}},
+      {"pciutils-tree-asus-p6t6-xxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"3 hot-plug ports (00:1C.0 ", "Device ID 0x3A16"},
+       {}},
+      {"pciutils-tree-asus-p6t6-xxxx.txt", 4, nullptr, {}, {}, {kNothing}},
+      {"pciutils-tree-fujitsu-p8010-xxxx.txt",
+       0,
+       nullptr,
+       {},
+       {"2 hot-plug ports (00:1C.0 ", "Device ID 0x2815"},
+       {}},
+      {"pciutils-tree-fujitsu-p8010-xxxx.txt",
+       4,
+       nullptr,
+       {},
+       {"prefetchable 0 MiB against 2 MiB"},
+       {kNothing}},
+      {"xps13-9360-kabylake-dsl6340-alpineridge-vv.txt",
+       0,
+       nullptr,
+       {"gives no Device ID for 00:1f.0"},
+       {"Root Port #1\": its reserve holds nothing", "the chipset is unknown"},
+       {}},
+      {"xps13-9360-kabylake-dsl6340-alpineridge-vv.txt",
+       5,
+       nullptr,
+       {},
+       {"buses 27 against 53"},
+       {kNothing}},
+  };
+  return rows;
+}
+
+// Every listing of the folder is imported, and what it lacks, why its
+// hot-plug ports reserve nothing and where hpcpad reserves less than the
+// firmware are said.
+TEST(ImportRealBoards, EveryListing_CarriesTheNotesItShould) {
+  SKIP_WITHOUT_REAL_LSPCI();
+  for (const auto& entry : std::filesystem::directory_iterator(RealLspciDir())) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string file = entry.path().filename().string();
+    EXPECT_TRUE(std::any_of(RealListingNotes().begin(), RealListingNotes().end(),
+                            [&](const ListingNotes& row) { return row.file == file; }))
+        << file << " has no row";
+  }
+  for (const ListingNotes& row : RealListingNotes()) {
+    SCOPED_TRACE(std::string(row.file) + " --chipset " + std::to_string(row.chipset));
+    RealBoard board{row.file, row.chipset, {}, {}};
+    ImportRun run = RunImport(ImportArgs(board));
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(Has(run.err, row.refusal)) << run.err;
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& part : row.importSays) EXPECT_TRUE(Has(run.err, part)) << run.err;
+    PlatformSpec platform;
+    std::string error;
+    ASSERT_TRUE(ParsePlatformText(run.out, "imported", &platform, &error)) << error;
+    BootReport report = BootPlatform(platform, BootOptions{});
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    std::string notes = Joined(ReportNotes(platform, report));
+    for (const std::string& part : row.notes)
+      EXPECT_TRUE(Has(notes, part)) << part << "\n" << notes;
+    for (const std::string& part : row.noNote)
+      EXPECT_FALSE(Has(notes, part)) << part << "\n" << notes;
   }
 }
 
@@ -287,12 +466,6 @@ std::vector<std::string> ImportedNotes(const std::string& listing, BootReport* r
   return notes;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 // A root port with a switch of three hot-plug downstream ports below it,
 // which the firmware left unnumbered.
 std::string SwitchBelow(const std::string& rootPort) {
@@ -394,10 +567,6 @@ TEST(ImportNotes, ReserveBelowTheFirmwares_IsANoteOrWithStrictAProblem) {
   CommandRun json = Simulate({"--strict", "--json", path});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(nlohmann::json::parse(json.out)["problems"][0], shortfall);
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // lspci -v writes BARs without "Region N:"; their indexes are counted, a
