@@ -643,6 +643,20 @@ TEST(ImportForms, OldAndUnprivilegedListings_GiveWhatTheyHold) {
       << run.err;
   EXPECT_TRUE(Has(run.err, "run lspci -vv as root")) << run.err;
   EXPECT_TRUE(Has(run.out, "00:1f.0 has Device ID 0x7A84, generation 4")) << run.out;
+
+  // lspci -x, as lspci without root dumps: 64 bytes, the capabilities past them.
+  const std::string headerOnly =
+      "00:1c.0 PCI bridge: Intel Corporation Device 7ab8\n"
+      "00: 86 80 b8 7a 07 04 10 00 11 00 04 06 00 00 01 00\n"
+      "10: 00 00 00 00 00 00 00 00 00 02 30 00 f0 00 00 20\n"
+      "20: f0 ff 00 00 f1 ff 01 00 00 00 00 00 00 00 00 00\n"
+      "30: 00 00 00 00 40 00 00 00 00 00 00 00 ff 01 10 00\n";
+  ImportRun header = RunImport({"-"}, headerOnly);
+  ASSERT_EQ(header.status, 0) << header.err;
+  EXPECT_TRUE(Has(header.err,
+                  "-: the capabilities of 1 bridge (00:1c.0) lie past the 64 bytes "
+                  "of their hex, as lspci -x (or lspci without root) dumps"))
+      << header.err;
 }
 
 // A listing quoted in mail reads as the listing itself, and the quoting is said.

@@ -1,7 +1,10 @@
 #include "tools/lspci/listing_gaps.h"
 
+#include <algorithm>
+
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
+#include "tools/lspci/lspci_hex.h"
 
 namespace {
 
@@ -52,11 +55,21 @@ bool HasDumpedBarAddress(const std::vector<uint8_t>& hex) {
   return false;
 }
 
+// A bridge whose capability list lies past the 64 bytes of an lspci -x dump
+// and that the text does not describe: its PCI Express capability is lost.
+bool CapabilitiesNotDumped(const LspciFunction& function) {
+  const std::vector<uint8_t>& hex = function.hex;
+  if (hex.size() >= kHexStandardBytes || hex.size() < kStandardHeaderBytes) return false;
+  bool bridge = (hex[kHeaderType] & kHeaderLayoutMask) == kHeaderLayoutBridge;
+  bool listed = (ReadUint16(hex.data(), kStatus) & kStatusCapabilitiesList) != 0;
+  return bridge && listed && !function.text.hasPciExpress && !function.text.capabilitiesDenied;
+}
+
 }  // namespace
 
 void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthesised,
                          std::vector<std::string>* facts, std::vector<std::string>* notices) {
-  std::vector<std::string> denied, noSlotLines, unsized, counted;
+  std::vector<std::string> denied, noSlotLines, undumped, unsized, counted;
   size_t romLines = 0;
   for (size_t i = 0; i < dump.functions.size(); ++i) {
     const LspciFunction& function = dump.functions[i];
@@ -66,7 +79,9 @@ void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthes
     if (text.regions.empty() && HasDumpedBarAddress(function.hex))
       unsized.push_back(Name(function));
     if (!synthesised[i]) continue;
-    if (text.capabilitiesDenied) {
+    if (CapabilitiesNotDumped(function)) {
+      undumped.push_back(Name(function));
+    } else if (text.capabilitiesDenied) {
       denied.push_back(Name(function));
     } else if (HasSlot(text) && !text.hasSlotCapabilities) {
       noSlotLines.push_back(Name(function));
@@ -91,6 +106,16 @@ void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthes
                        "off, so none of them is a hot-plug port here; " +
                        rerun;
     facts->push_back("Slot capabilities: " + text + ".");
+    notices->push_back(text);
+  }
+  if (!undumped.empty()) {
+    std::string text = "the capabilities of " + Counted(undumped.size(), "bridge", "bridges") +
+                       " (" + NameList(undumped) +
+                       ") lie past the 64 bytes of their hex, as lspci -x (or lspci without "
+                       "root) dumps, and no text gives them: they are laid without a PCI Express "
+                       "capability, so none of them is a hot-plug port here; " +
+                       rerun;
+    facts->push_back("Capabilities: " + text + ".");
     notices->push_back(text);
   }
   if (!unsized.empty()) {

@@ -1,8 +1,9 @@
 // What a listing does not tell the import, said rather than left out in
 // silence: ports whose slot capabilities lspci did not print (-v prints
-// none, and lspci without root reads no capability at all), hex dumps whose
-// BARs have addresses but no sizes, BAR indexes counted from -v's order, and
-// expansion ROMs, which the simulation does not lay.
+// none, and lspci without root reads no capability at all), bridges whose
+// capabilities lie past a 64-byte -x dump, hex dumps whose BARs have
+// addresses but no sizes, BAR indexes counted from -v's order, and expansion
+// ROMs, which the simulation does not lay.
 #pragma once
 
 #include <string>
