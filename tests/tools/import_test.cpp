@@ -583,7 +583,8 @@ TEST(ImportForms, VerboseOnce_BarLinesAreReadAndMissingSlotCapabilitiesSaid) {
       "\tMemory at 74100000 (64-bit, non-prefetchable) [size=16K]\n"
       "\tMemory at 74000000 (32-bit, prefetchable) [size=1M]\n"
       "\tI/O ports at 3000 [size=256]\n"
-      "\tExpansion ROM at 74200000 [disabled] [size=64K]\n";
+      "\tExpansion ROM at 74200000 [disabled] [size=64K]\n"
+      "\tMemory at <unassigned> (64-bit, prefetchable)\n";
   ImportRun run = RunImport({"-"}, listing);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err,
@@ -605,6 +606,8 @@ TEST(ImportForms, VerboseOnce_BarLinesAreReadAndMissingSlotCapabilitiesSaid) {
   EXPECT_EQ(bars[2].kind, BarKind::Io);
   EXPECT_TRUE(Has(platform.description, "The BAR indexes of 1 function (01:00.0) are counted"));
   EXPECT_TRUE(Has(platform.description, "1 Expansion ROM line is left out"));
+  EXPECT_TRUE(Has(platform.description,
+                  "1 BAR line of 1 function (01:00.0) gives no size and is left out"));
 }
 
 // Old lspci wrote Slot: and Link: lines in place of SltCap: and LnkCap:;

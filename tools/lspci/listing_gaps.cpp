@@ -69,12 +69,14 @@ bool CapabilitiesNotDumped(const LspciFunction& function) {
 
 void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthesised,
                          std::vector<std::string>* facts, std::vector<std::string>* notices) {
-  std::vector<std::string> denied, noSlotLines, undumped, unsized, counted;
-  size_t romLines = 0;
+  std::vector<std::string> denied, noSlotLines, undumped, unsized, counted, sizeless;
+  size_t romLines = 0, sizelessLines = 0;
   for (size_t i = 0; i < dump.functions.size(); ++i) {
     const LspciFunction& function = dump.functions[i];
     const LspciText& text = function.text;
     romLines += text.expansionRomLines;
+    if (text.unsizedRegionLines != 0) sizeless.push_back(Name(function));
+    sizelessLines += text.unsizedRegionLines;
     if (text.regionsCounted) counted.push_back(Name(function));
     if (text.regions.empty() && HasDumpedBarAddress(function.hex))
       unsized.push_back(Name(function));
@@ -129,6 +131,13 @@ void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthes
                      " (" + NameList(counted) +
                      ") are counted in the order of their lines, as lspci -v names none "
                      "(lspci -vv writes Region N).");
+  }
+  if (sizelessLines != 0) {
+    bool one = sizelessLines == 1;
+    facts->push_back(Counted(sizelessLines, "BAR line", "BAR lines") + " of " +
+                     Counted(sizeless.size(), "function", "functions") + " (" + NameList(sizeless) +
+                     ") " + (one ? "gives" : "give") + " no size and " + (one ? "is" : "are") +
+                     " left out, as a BAR is laid by its size.");
   }
   if (romLines != 0) {
     facts->push_back(Counted(romLines, "Expansion ROM line is", "Expansion ROM lines are") +

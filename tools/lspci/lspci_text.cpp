@@ -341,8 +341,9 @@ void AddRegion(const LspciRegion& region, LspciText* text) {
 // "0: Memory at ..." after "Region " (-vv).
 void DecodeRegion(const std::string& rest, LspciText* text) {
   LspciRegion region;
-  if (rest.size() < 3 || rest[0] < '0' || rest[0] > '9' || rest.compare(1, 2, ": ") != 0 ||
-      !ReadRegion(rest.substr(3), &region)) {
+  if (rest.size() < 3 || rest[0] < '0' || rest[0] > '9' || rest.compare(1, 2, ": ") != 0) return;
+  if (!ReadRegion(rest.substr(3), &region)) {
+    ++text->unsizedRegionLines;
     return;
   }
   region.index = static_cast<uint8_t>(rest[0] - '0');
@@ -354,7 +355,10 @@ void DecodeRegion(const std::string& rest, LspciText* text) {
 // BAR before, a 64-bit one taking two registers.
 void DecodeCountedRegion(const std::string& body, LspciText* text) {
   LspciRegion region;
-  if (!ReadRegion(body, &region)) return;
+  if (!ReadRegion(body, &region)) {
+    ++text->unsizedRegionLines;
+    return;
+  }
   if (!text->regions.empty()) {
     const LspciRegion& last = text->regions.back();
     region.index = static_cast<uint8_t>(last.index + (last.is64 ? 2 : 1));

@@ -91,8 +91,9 @@ struct LspciText {
   // Region N: ... [size=...], or, from -v, the same without "Region N: ",
   // whose index is then counted from the BARs before it.
   std::vector<LspciRegion> regions;
-  bool regionsCounted = false;   // some index was counted, not read
-  size_t expansionRomLines = 0;  // "Expansion ROM at ...": no BAR the simulation lays
+  bool regionsCounted = false;    // some index was counted, not read
+  size_t unsizedRegionLines = 0;  // BAR lines without a [size=...] to read
+  size_t expansionRomLines = 0;   // "Expansion ROM at ...": no BAR the simulation lays
 };
 
 // Reads a function header line: an address (with or without a domain, or a
