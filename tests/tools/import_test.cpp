@@ -637,11 +637,12 @@ TEST(ImportForms, OldAndUnprivilegedListings_GiveWhatTheyHold) {
       "00:1c.0 PCI bridge: Intel Corporation Device 7ab8 (rev 11) (prog-if 00 [Normal decode])\n"
       "\tBus: primary=00, secondary=02, subordinate=30, sec-latency=0\n"
       "\tCapabilities: <access denied>\n"
-      "00:1f.0 ISA bridge: Intel Corporation Device 7a84 (rev 11)\n";
+      "00:1f.0 ISA bridge: Intel Corporation Device 7a84 (rev 11)\n"
+      "\tCapabilities: <access denied>\n";
   ImportRun run = RunImport({"-"}, unprivileged);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err,
-                  "-: lspci could not read the capabilities of 1 function (00:1c.0): "
+                  "-: lspci could not read the capabilities of 1 bridge (00:1c.0): "
                   "\"<access denied>\", as lspci run without root writes"))
       << run.err;
   EXPECT_TRUE(Has(run.err, "run lspci -vv as root")) << run.err;

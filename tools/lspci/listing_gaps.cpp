@@ -41,6 +41,12 @@ bool HasSlot(const LspciText& text) {
          (text.portType == kPortTypeRootPort || text.portType == kPortTypeDownstream);
 }
 
+// A PCI-to-PCI bridge by its text: by its class, or without one by its bus
+// numbers. Only bridges lead to slots.
+bool IsBridgeText(const LspciText& text) {
+  return text.hasClass ? text.classCode == kPciToPciClass : text.hasBusNumbers;
+}
+
 // Whether a dump holds a BAR register with an address in it: a BAR the
 // hardware implements, whose size only the text gives.
 bool HasDumpedBarAddress(const std::vector<uint8_t>& hex) {
@@ -83,7 +89,7 @@ void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthes
     if (!synthesised[i]) continue;
     if (CapabilitiesNotDumped(function)) {
       undumped.push_back(Name(function));
-    } else if (text.capabilitiesDenied) {
+    } else if (text.capabilitiesDenied && IsBridgeText(text)) {
       denied.push_back(Name(function));
     } else if (HasSlot(text) && !text.hasSlotCapabilities) {
       noSlotLines.push_back(Name(function));
@@ -92,8 +98,8 @@ void DescribeListingGaps(const LspciDump& dump, const std::vector<bool>& synthes
   const std::string rerun = "run lspci -vv as root (sudo lspci -vvnn -xxx) for them";
   if (!denied.empty()) {
     std::string text =
-        "lspci could not read the capabilities of " +
-        Counted(denied.size(), "function", "functions") + " (" + NameList(denied) +
+        "lspci could not read the capabilities of " + Counted(denied.size(), "bridge", "bridges") +
+        " (" + NameList(denied) +
         "): \"<access denied>\", as lspci run without root writes; they are laid "
         "without a PCI Express capability, so none of them is a hot-plug port here; " +
         rerun;
