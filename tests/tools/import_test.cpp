@@ -327,6 +327,33 @@ TEST(ImportRealBoards, EveryListing_CarriesTheNotesItShould) {
   }
 }
 
+size_t CountBars(const std::vector<PciNodeSpec>& nodes) {
+  size_t count = 0;
+  for (const PciNodeSpec& node : nodes) count += node.bars.size() + CountBars(node.children);
+  return count;
+}
+
+// The -Dvnn dock listing writes its BARs without "Region N:": every one of
+// its BAR lines becomes a BAR of the platform.
+TEST(ImportRealBoards, VerboseOnceDock_KeepsEveryBarLine) {
+  SKIP_WITHOUT_REAL_LSPCI();
+  const std::filesystem::path file =
+      RealLspciDir() / "adlp-laptop-tb4-dock-goshenridge-asm2463-nvme-vnn.txt";
+  std::ifstream in(file);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    if (line.compare(first, 10, "Memory at ") == 0 || line.compare(first, 13, "I/O ports at ") == 0)
+      ++lines;
+  }
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(ImportPlatform({file.string()}, "", &platform, &error)) << error;
+  EXPECT_GT(lines, 0u);
+  EXPECT_EQ(CountBars(platform.rootBridges[0]) + CountBars(platform.rootBridges[1]), lines);
+}
+
 // A hot-plug PCH root port on a generation 4 chipset, in -vvvnn text.
 const char* const kSmallBoard =
     "00:1c.0 PCI bridge [0604]: Intel Corporation Device [8086:7ab8] (rev 11)\n"
