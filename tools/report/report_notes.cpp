@@ -234,6 +234,11 @@ std::string UnlistedReason(const BootReport& report, const BootNodeReport& port)
         return "the chipset is unknown: no function answers at 00:1F.0, and without its Device "
                "ID the driver lists no PCH root port";
       }
+      if (id == 0) {
+        return "the chipset is unknown: its Device ID (00:1F.0) reads 0, so the driver lists "
+               "no PCH root port (an import of lspci text without Device IDs lays 0 there; "
+               "hpcpad import --chipset lays a known one)";
+      }
       if (FindPchGeneration(id) == nullptr) {
         return "the chipset is unknown: the driver does not recognise its Device ID " +
                HexText(id, 4) + " (00:1F.0), so it lists no PCH root port";
