@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
@@ -90,7 +91,9 @@ int Import(const CommandLine& line, CommandIo& io) {
   std::ostream& err = io.err;
   std::string error, path;
   ImportOptions options;
-  if (!ReadArguments(line, &path, &options, &error)) {
+  // The platform file goes to standard output, which may be the input file.
+  if (!ReadArguments(line, &path, &options, &error) ||
+      !CheckOutputs(line, {{"the input", path}}, out, &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
   std::string text;
