@@ -3,10 +3,10 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/text/function_label.h"
 #include "tools/explain/port_explanation.h"
 #include "tools/fit/plug_report.h"
 #include "tools/report/svg_report.h"
-#include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 

@@ -3,10 +3,10 @@
 #include <utility>
 #include <variant>
 
+#include "sim/text/function_label.h"
 #include "tools/explain/decision_names.h"
 #include "tools/explain/root_list_explanation.h"
 #include "tools/report/report.h"
-#include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "sim/text/function_label.h"
 #include "tools/explain/decision_names.h"
-#include "tools/text/function_text.h"
 
 namespace {
 
