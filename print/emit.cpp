@@ -7,7 +7,7 @@ namespace {
 
 constexpr UINTN kNoLimit = ~static_cast<UINTN>(0);
 
-// Holds a 64-bit number's digits, thousands separators included.
+// Holds a 64-bit number's digits, thousands separators included, and its sign.
 constexpr UINTN kDigitsSize = 32;
 
 void PadBefore(OutputSink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
@@ -111,9 +111,15 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
   const UINTN field = precision > length ? precision : length;
 
   PadBefore(sink, flags, width, field);
-  if (prefix != 0) sink.Put(static_cast<CHAR16>(prefix));
-  if (field > length) sink.Fill(field - length, u'0');
-  sink.Copy(NarrowText(digits), digitCount);
+  if (field > length) {
+    if (prefix != 0) sink.Put(static_cast<CHAR16>(prefix));
+    sink.Fill(field - length, u'0');
+  } else if (prefix != 0) {
+    // Nothing between sign and digits: the sign goes before them in the
+    // scratch, and the two are copied as one.
+    *--digits = prefix;
+  }
+  sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
   PadAfter(sink, flags, width, field);
 }
 

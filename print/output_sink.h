@@ -46,8 +46,7 @@ class OutputSink {
     UINT8* position = position_;
     if (text.WideShift == wideShift_) {
       // Same width: the characters' bytes as they are.
-      const UINT8* from = text.Bytes;
-      for (UINTN i = count << wideShift_; i > 0; --i) *position++ = *from++;
+      position = CopyBytes(position, text.Bytes, count << wideShift_);
     } else {
       for (UINTN i = 0; i < count; ++i) position = Store(position, text.At(i));
     }
@@ -96,6 +95,22 @@ class OutputSink {
   UINTN Room(UINTN count) const {
     const UINTN room = static_cast<UINTN>(end_ - position_) >> wideShift_;
     return count < room ? count : room;
+  }
+
+  // Copies in pieces of 8, 4, 2 and 1 bytes: a run of the format or a
+  // number's digits takes a few loads and stores instead of one per byte.
+  static UINT8* CopyBytes(UINT8* to, const UINT8* from, UINTN count) {
+    for (; count >= 8; count -= 8, to += 8, from += 8) CopyPiece<8>(to, from);
+    if (count & 4) to = CopyPiece<4>(to, from), from += 4;
+    if (count & 2) to = CopyPiece<2>(to, from), from += 2;
+    if (count & 1) *to++ = *from;
+    return to;
+  }
+
+  template <UINTN kBytes>
+  static UINT8* CopyPiece(UINT8* to, const UINT8* from) {
+    __builtin_memcpy(to, from, kBytes);  // one unaligned load and store
+    return to + kBytes;
   }
 
   UINT8* Store(UINT8* position, CHAR16 character) const {
