@@ -67,17 +67,8 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
       break;
   }
 
-  CHAR8 prefix = 0;
-  if (negative) {
-    prefix = '-';
-  } else if (flags & kPlusSign) {
-    prefix = '+';
-  } else if (flags & kBlankSign) {
-    prefix = ' ';
-  }
-  if (hexadecimal) {
-    flags &= ~kThousands;
-  } else if (flags & kThousands) {
+  const bool grouped = !hexadecimal && (flags & kThousands) != 0;
+  if (grouped) {
     flags &= ~kZeroFill;
     precision = 1;
   }
@@ -91,11 +82,26 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
       digits = number_digits::Hexadecimal(magnitude, end);
     } else {
       digits = number_digits::Decimal(
-          magnitude, end,
-          (flags & kThousands) ? number_digits::kThousandsGroup : number_digits::kNoGroups);
+          magnitude, end, grouped ? number_digits::kThousandsGroup : number_digits::kNoGroups);
     }
   }
+  if (conversion.Flags == 0) {
+    // No flag, width or precision: the sign, if any, and the digits, with
+    // no field to work out.
+    if (negative) *--digits = '-';
+    sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
+    return;
+  }
   const UINTN digitCount = static_cast<UINTN>(end - digits);
+
+  CHAR8 prefix = 0;
+  if (negative) {
+    prefix = '-';
+  } else if (flags & kPlusSign) {
+    prefix = '+';
+  } else if (flags & kBlankSign) {
+    prefix = ' ';
+  }
 
   // The precision counts digits only: "%+.3d" of 7 is "+007".
   UINTN length = digitCount;

@@ -33,7 +33,9 @@ LineBreak ReadLineBreak(TextView format, UINTN index) {
 
 bool IsLineBreak(CHAR16 c) { return c == u'\n' || c == u'\r'; }
 
-bool IsPlainCharacter(CHAR16 c) { return c != 0 && c != u'%' && !IsLineBreak(c); }
+// Every character that ends a run sorts at or below '%': most characters are
+// told by one comparison.
+bool IsPlainCharacter(CHAR16 c) { return c > u'%' || (c != 0 && c != u'%' && !IsLineBreak(c)); }
 
 // Emits a character as a one-character text, so that it takes the width.
 void EmitCharacter(OutputSink& sink, const Conversion& conversion, CHAR16 character) {

@@ -64,7 +64,7 @@ class OutputSink {
     UINT8* position = position_;
     const UINT8* const end = end_;
     if (text.WideShift == 0 && wideShift_ == 0) {
-      for (const UINT8* from = text.Bytes; position < end && *from != 0;) *position++ = *from++;
+      position = CopyUpToTerminator(position, end, text.Bytes);
     } else {
       for (UINTN i = 0; position < end; ++i) {
         const CHAR16 character = text.At(i);
@@ -95,6 +95,20 @@ class OutputSink {
   UINTN Room(UINTN count) const {
     const UINTN room = static_cast<UINTN>(end_ - position_) >> wideShift_;
     return count < room ? count : room;
+  }
+
+  // Copies bytes up to the terminator or end, whichever comes first, and
+  // returns the position after the last. While 8 bytes are left the end is
+  // looked at once for the 8, so a byte costs a load, a test and a store.
+  static UINT8* CopyUpToTerminator(UINT8* to, const UINT8* end, const UINT8* from) {
+    for (; end - to >= 8; to += 8, from += 8) {
+      for (UINTN i = 0; i < 8; ++i) {
+        if (from[i] == 0) return to + i;
+        to[i] = from[i];
+      }
+    }
+    for (; to < end && *from != 0; ++to, ++from) *to = *from;
+    return to;
   }
 
   // Copies in pieces of 8, 4, 2 and 1 bytes: a run of the format or a
