@@ -41,11 +41,11 @@ void SetWidthOrPrecision(Conversion& conversion, UINTN value) {
 
 }  // namespace
 
-UINTN ReadConversionFlags(TextView format, UINTN index, Conversion& conversion,
-                          ArgumentReader& arguments) {
+UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
+                     ArgumentReader& arguments) {
   for (;; ++index) {
     const CHAR16 c = format.At(index);
-    if (c > u'9' && c != u'l' && c != u'L') return index;
+    if (!MayStartFlags(c)) return index;
     if (const UINT32 flag = FlagOf(c)) {
       conversion.Flags |= flag;
     } else if (c == u'*') {

@@ -39,20 +39,15 @@ class ArgumentReader {
   UINTN next_ = 0;
 };
 
+// Every flag character sorts below the letters, except 'l' and 'L': most
+// conversions are a type letter at once, and need no reading of flags.
+inline bool MayStartFlags(CHAR16 c) { return c <= u'9' || c == u'l' || c == u'L'; }
+
 // Reads the flags, width and precision of the conversion whose text starts at
 // index (just past the '%') into conversion, and returns the index of its
 // type character (or of the format's terminator). A width or precision with
 // more digits than 64 bits hold reads as the largest value.
-UINTN ReadConversionFlags(TextView format, UINTN index, Conversion& conversion,
-                          ArgumentReader& arguments);
-
-// Every flag character sorts below the letters, except 'l' and 'L': most
-// conversions are a type letter at once, and read no further.
-inline UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
-                            ArgumentReader& arguments) {
-  const CHAR16 c = format.At(index);
-  if (c > u'9' && c != u'l' && c != u'L') return index;
-  return ReadConversionFlags(format, index, conversion, arguments);
-}
+UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
+                     ArgumentReader& arguments);
 
 }  // namespace print_engine

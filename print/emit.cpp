@@ -22,19 +22,26 @@ void PadAfter(OutputSink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
   }
 }
 
-}  // namespace
-
-void EmitText(OutputSink& sink, const Conversion& conversion, TextView text) {
-  const UINTN limit = (conversion.Flags & kPrecisionGiven) ? conversion.Precision : kNoLimit;
-  const UINTN length = TextLengthUpTo(text, limit);
-  const UINTN field = conversion.Precision > length ? conversion.Precision : length;
-  PadBefore(sink, conversion.Flags, conversion.Width, field);
-  if (field > length) sink.Fill(field - length, u' ');
-  sink.Copy(text, length);
-  PadAfter(sink, conversion.Flags, conversion.Width, field);
+// A conversion without flag, width or precision: the sign, if any, and the
+// digits of the 32-bit argument (64-bit for 'p'), with no field to work out.
+void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot) {
+  CHAR8 scratch[kDigitsSize];
+  CHAR8* const end = scratch + kDigitsSize;
+  CHAR8* digits;
+  if (type == u'd' || type == u'u') {
+    const bool negative = type == u'd' && static_cast<INT32>(slot) < 0;
+    const UINT32 value = static_cast<UINT32>(slot);
+    digits = number_digits::UngroupedDecimal(negative ? 0 - value : value, end);
+    if (negative) *--digits = '-';
+  } else {
+    digits = number_digits::Hexadecimal(type == u'p' ? slot : static_cast<UINT32>(slot), end);
+  }
+  sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
 }
 
-void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
+// Any other number conversion: sign or blank, zero fill, precision, digit
+// grouping and the field's padding.
+void EmitFieldNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
   // The state is copied into locals so that it lives in registers.
   UINT32 flags = conversion.Flags;
   UINTN precision = conversion.Precision;
@@ -85,13 +92,6 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
           magnitude, end, grouped ? number_digits::kThousandsGroup : number_digits::kNoGroups);
     }
   }
-  if (conversion.Flags == 0) {
-    // No flag, width or precision: the sign, if any, and the digits, with
-    // no field to work out.
-    if (negative) *--digits = '-';
-    sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
-    return;
-  }
   const UINTN digitCount = static_cast<UINTN>(end - digits);
 
   CHAR8 prefix = 0;
@@ -127,6 +127,26 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
   }
   sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
   PadAfter(sink, flags, width, field);
+}
+
+}  // namespace
+
+void EmitText(OutputSink& sink, const Conversion& conversion, TextView text) {
+  const UINTN limit = (conversion.Flags & kPrecisionGiven) ? conversion.Precision : kNoLimit;
+  const UINTN length = TextLengthUpTo(text, limit);
+  const UINTN field = conversion.Precision > length ? conversion.Precision : length;
+  PadBefore(sink, conversion.Flags, conversion.Width, field);
+  if (field > length) sink.Fill(field - length, u' ');
+  sink.Copy(text, length);
+  PadAfter(sink, conversion.Flags, conversion.Width, field);
+}
+
+void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
+  if (conversion.Flags == 0) {
+    EmitPlainNumber(sink, type, slot);
+  } else {
+    EmitFieldNumber(sink, conversion, type, slot);
+  }
 }
 
 }  // namespace print_engine
