@@ -22,6 +22,18 @@ void PadAfter(OutputSink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
   }
 }
 
+}  // namespace
+
+void EmitText(OutputSink& sink, const Conversion& conversion, TextView text) {
+  const UINTN limit = (conversion.Flags & kPrecisionGiven) ? conversion.Precision : kNoLimit;
+  const UINTN length = TextLengthUpTo(text, limit);
+  const UINTN field = conversion.Precision > length ? conversion.Precision : length;
+  PadBefore(sink, conversion.Flags, conversion.Width, field);
+  if (field > length) sink.Fill(field - length, u' ');
+  sink.Copy(text, length);
+  PadAfter(sink, conversion.Flags, conversion.Width, field);
+}
+
 // A conversion without flag, width or precision: the sign, if any, and the
 // digits of the 32-bit argument (64-bit for 'p'), with no field to work out.
 void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot) {
@@ -41,7 +53,7 @@ void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot) {
 
 // Any other number conversion: sign or blank, zero fill, precision, digit
 // grouping and the field's padding.
-void EmitFieldNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
+void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
   // The state is copied into locals so that it lives in registers.
   UINT32 flags = conversion.Flags;
   UINTN precision = conversion.Precision;
@@ -127,26 +139,6 @@ void EmitFieldNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type
   }
   sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
   PadAfter(sink, flags, width, field);
-}
-
-}  // namespace
-
-void EmitText(OutputSink& sink, const Conversion& conversion, TextView text) {
-  const UINTN limit = (conversion.Flags & kPrecisionGiven) ? conversion.Precision : kNoLimit;
-  const UINTN length = TextLengthUpTo(text, limit);
-  const UINTN field = conversion.Precision > length ? conversion.Precision : length;
-  PadBefore(sink, conversion.Flags, conversion.Width, field);
-  if (field > length) sink.Fill(field - length, u' ');
-  sink.Copy(text, length);
-  PadAfter(sink, conversion.Flags, conversion.Width, field);
-}
-
-void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
-  if (conversion.Flags == 0) {
-    EmitPlainNumber(sink, type, slot);
-  } else {
-    EmitFieldNumber(sink, conversion, type, slot);
-  }
 }
 
 }  // namespace print_engine

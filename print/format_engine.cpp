@@ -67,7 +67,11 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u'x':
     case u'X':
     case u'p':
-      EmitNumber(sink, conversion, type, arguments.Next());
+      if (conversion.Flags == 0) {
+        EmitPlainNumber(sink, type, arguments.Next());
+      } else {
+        EmitNumber(sink, conversion, type, arguments.Next());
+      }
       break;
     case u's':
     case u'S':

@@ -111,14 +111,18 @@ class OutputSink {
     return to;
   }
 
-  // Copies in pieces of 8, 4, 2 and 1 bytes: a run of the format or a
-  // number's digits takes a few loads and stores instead of one per byte.
+  // Copies eight bytes at a time, the last eight ending at the last byte (so
+  // they may overlap the piece before); fewer than eight byte by byte.
   static UINT8* CopyBytes(UINT8* to, const UINT8* from, UINTN count) {
-    for (; count >= 8; count -= 8, to += 8, from += 8) CopyPiece<8>(to, from);
-    if (count & 4) to = CopyPiece<4>(to, from), from += 4;
-    if (count & 2) to = CopyPiece<2>(to, from), from += 2;
-    if (count & 1) *to++ = *from;
-    return to;
+    UINT8* const end = to + count;
+    if (count >= 8) {
+      const UINT8* const fromEnd = from + count;
+      for (; count > 8; count -= 8, to += 8, from += 8) CopyPiece<8>(to, from);
+      CopyPiece<8>(end - 8, fromEnd - 8);
+    } else {
+      for (; count != 0; --count) *to++ = *from++;
+    }
+    return end;
   }
 
   template <UINTN kBytes>
