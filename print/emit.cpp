@@ -51,8 +51,8 @@ void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot) {
   sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
 }
 
-// Any other number conversion: sign or blank, zero fill, precision, digit
-// grouping and the field's padding.
+// The whole of a number conversion: sign or blank, zero fill, precision,
+// digit grouping and the field's padding.
 void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
   // The state is copied into locals so that it lives in registers.
   UINT32 flags = conversion.Flags;

@@ -16,8 +16,8 @@ const CHAR8 kNullString[] = "<null string>";
 
 // A line break in the format is written as "\r\n": a line feed, alone or
 // with a carriage return on either side, and a carriage return followed by a
-// line feed. A carriage return alone stays as it is.
-// Eight bytes, so that it comes back in a register.
+// line feed. A carriage return alone stays as it is. The answer is eight
+// bytes, so that it comes back in a register.
 struct LineBreak {
   UINT32 Length;            // 1 for "\r", 2 for "\r\n"
   UINT32 FormatCharacters;  // how many format characters it stands for
