@@ -13,6 +13,9 @@
 
 struct ImportOptions {
   int chipsetGeneration = 0;  // 0: the dumped chipset; 3, 4 or 5: that generation's Device ID
+  // The description's first sentence, what the functions were read from;
+  // empty: the lspci output's counts.
+  std::string source;
 };
 
 // Builds the platform. Every derived value is a sentence of
