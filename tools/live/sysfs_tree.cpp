@@ -180,14 +180,12 @@ class TreeReader {
                     " is gone: the function was removed while the tree was read; read it again " +
                     "once the machine is settled");
       }
-      problem = "cannot be read (" + ErrnoReason(resource.error) + ")";
+      problem = CannotRead(folder + "/resource", ErrnoReason(resource.error));
     } else if (!ReadSysfsResource(std::string(resource.bytes.begin(), resource.bytes.end()),
                                   barCount, regions, &problem)) {
-      problem = "has " + problem;
+      problem = Shown(name + "/resource") + ": " + problem;
     }
-    if (!problem.empty()) {
-      Notice(Shown(name + "/resource") + " " + problem + ": the function's BARs are left out");
-    }
+    if (!problem.empty()) Notice(problem + "; the function's BARs are left out");
     return true;
   }
 
