@@ -364,6 +364,25 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
   }
 }
 
+// Other domains are the file import's: a second root bus is root bridge 1,
+// a third is refused, naming the function that brings it.
+TEST(LiveImport, Domains_AreKeptOrRefusedAsTheFileImportDoes) {
+  LiveRoot machine;
+  const Config endpoint(kHexExtendedBytes, 0x0200, kHeaderLayoutEndpoint);
+  machine.Function("0001:00:00.0", endpoint.bytes);
+  ImportRun kept = machine.Import();
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  PlatformSpec platform = Parsed(kept);
+  ASSERT_EQ(platform.rootBridges[1].size(), 1u);
+  EXPECT_EQ(platform.rootBridges[1][0].name, "0001:00:00.0 8086:1234");
+
+  machine.Function("0002:00:00.0", endpoint.bytes);
+  ImportRun refused = machine.Import();
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Has(refused.err, "devices/0002:00:00.0: a third root bus (0002:00")) << refused.err;
+  EXPECT_TRUE(refused.out.empty());
+}
+
 // Without its PchSetup the board keeps what the tree suggests: hot-plug on
 // for the HotPlug+ port, the firmware's reserve as its amounts.
 TEST(LiveImport, VariableLeftOut_LeavesTheDerivedValues) {
