@@ -278,6 +278,12 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
          *root = (m.Root() / "empty").string();
        },
        1, "has no sys/bus/pci/devices; expected the root of a Linux machine"},
+      {"no function",
+       [](LiveRoot& m, std::string*) {
+         fs::remove_all(m.Devices());
+         fs::create_directory(m.Devices());
+       },
+       1, "devices holds no PCI function"},
       {"config shorter than 64 bytes",
        [&](LiveRoot& m, std::string*) {
          m.ConfigOf(drive).resize(12);
