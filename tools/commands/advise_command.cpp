@@ -1,8 +1,6 @@
-// hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]:
-// the smallest setup amounts with which every listed device fits at its port
+// hpcpad advise: the smallest setup amounts with which every listed device fits at its port
 // at once, as the platform-file fields to change, checked by simulating the
 // advised platform again.
-#include <exception>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/platform_operand.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
@@ -25,61 +24,30 @@ namespace {
 constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device fit
 
 constexpr const char* kPrefix = "hpcpad advise: ";
-constexpr const char* kUsageLine =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]";
-constexpr const char* kUsage =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", nullptr, "the same facts as one JSON object"},
+    {"--svg", "FILE", "draw the check's tree, the reserves beside the needs, as a picture",
+     kOutputPath},
+    {"--plug", "PORT=DEVICE",
+     "a device (a device file or an lspci dump) for the hot-plug port (bb:dd.f or its name); at "
+     "least one",
+     kRepeatable | kRequired},
+};
+
+}  // namespace
+
+const CommandUsage kAdviseUsage = {
+    Options(kOptions), "[PLATFORM.json]",
     "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
     "default board) with which every device fits at its port at once, prints\n"
     "the platform-file fields to change, and checks them by simulating the\n"
-    "advised platform again with the devices plugged.\n"
-    "  --plug PORT=DEVICE  a device (a device file or an lspci dump) for the\n"
-    "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
-    "  --json        the same facts as one JSON object\n"
-    "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
-    "                picture\n"
+    "advised platform again with the devices plugged.\n",
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
-    "docs/device-format.md explains the advice.\n";
+    "docs/device-format.md explains the advice.\n"};
 
-struct AdviseArguments {
-  bool help = false;
-  bool json = false;
-  std::string svgPath;
-  std::string platformPath;
-  std::vector<std::string> plugs;
-};
-
-bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parsed,
-                    std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      parsed->help = true;
-    } else if (arg == "--json") {
-      parsed->json = true;
-    } else if (arg == "--plug" || arg == "--svg") {
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        *error = arg + (arg == "--plug" ? " needs PORT=DEVICE" : " needs the path of the picture");
-        return false;
-      }
-      (arg == "--plug" ? parsed->plugs.emplace_back() : parsed->svgPath) = args[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
-      return false;
-    } else if (parsed->platformPath.empty()) {
-      parsed->platformPath = arg;
-    } else {
-      *error = "one platform file at a time";
-      return false;
-    }
-  }
-  if (parsed->plugs.empty() && !parsed->help) {
-    *error = std::string("give at least one --plug PORT=DEVICE (") + kUsageLine + ")";
-    return false;
-  }
-  return true;
-}
+namespace {
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
   out << "Platform: " << EscapeControls(name) << "\n";
@@ -128,18 +96,19 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
-int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  AdviseArguments parsed;
-  if (std::optional<int> answered =
-          AnswerCommandLine(args, ParseArguments, kPrefix, kUsage, &parsed, out, err)) {
-    return *answered;
-  }
+int Advise(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   std::string error;
+  std::string platformPath;
+  if (!ReadPlatformOperand(line, &platformPath, &error) ||
+      !CheckPlugTexts(line.Values("--plug"), &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
-  if ((!parsed.platformPath.empty() &&
-       !LoadNamedPlatformFile(parsed.platformPath, &platform, &error)) ||
-      !ParsePlugArguments(parsed.plugs, &plugs, &error)) {
+  if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
+      !ParsePlugArguments(line.Values("--plug"), &plugs, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
@@ -148,12 +117,12 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!parsed.svgPath.empty() &&
-      !WriteSvgFile(parsed.svgPath, platform.name, advice.check, &error)) {
+  if (line.Has("--svg") &&
+      !WriteSvgFile(line.Value("--svg"), platform.name, advice.check, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (parsed.json) {
+  if (line.Has("--json")) {
     WriteJson(platform.name, advice, out);
   } else {
     WriteText(platform.name, advice, out);
@@ -163,13 +132,4 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 }  // namespace
 
-int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  try {
-    return Advise(args, out, err);
-  } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
-  } catch (...) {
-    err << kPrefix << "internal error\n";
-  }
-  return kExitFailed;
-}
+int AdviseCommand(const CommandLine& line, CommandIo& io) { return Advise(line, io); }

@@ -4,6 +4,11 @@
 #include <functional>
 #include <regex>
 
+#include "handoff/root_ports.h"
+#include "include/platform_layouts.h"
+#include "padding/port_controller.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/platform/setup_variables.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file_schema.h"
@@ -16,12 +21,11 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kMaxAlignBits = 31;  // the descriptor's mask covers 2^0 to 2^31
 constexpr uint64_t kIoStepKb = 4;       // an I/O window's granularity
 constexpr int kMaxRounds = 6;
-constexpr size_t kPchPortFields = 28;
-constexpr size_t kSaPortFields = 4;
-constexpr size_t kIntegratedPorts = 4;
-constexpr size_t kHandOffControllers = 2;
-constexpr uint8_t kPchKind = 1;
-constexpr uint8_t kSaKind = 2;
+// The driver's counts (platform_layouts.h) of the fields advise may set.
+constexpr size_t kPchPortFields = kPchSetupPortCount;
+constexpr size_t kSaPortFields = kSaSetupPortCount;
+constexpr size_t kIntegratedPorts = kIntegratedRootPortCount;
+constexpr size_t kHandOffControllers = kHandOffEntryCount;
 
 // One searched amount: a field of the platform and the resource it sets.
 struct AmountRef {
@@ -237,14 +241,14 @@ class Adviser {
     bool needsIo = Needs(base, group, PlugResource::Io, true);
     std::string prefix;
     bool overridden = false;
-    if (group.device == 7) {
+    uint8_t kind = RootPortKindOf(group.device);
+    if (kind == IntegratedPort) {
       size_t j = IntegratedIndex(group.function);
       prefix = "protocols.integratedPadding.records[" + std::to_string(j) + "].";
       UseIntegratedOverride(j);
       overridden = true;
-    } else if (group.device == 1 || group.device == 6 ||
-               (group.device >= 27 && group.device <= 29)) {
-      bool pch = group.device != 1 && group.device != 6;
+    } else if (kind == SaPort || kind == PchPort) {
+      bool pch = kind == PchPort;
       size_t index = group.function;
       if (pch) {
         const PciNodeSpec* rootPort = RootSpec(group);
@@ -255,10 +259,10 @@ class Adviser {
         NoSetting(group.label + ": no setup field holds this port's amounts");
         return;
       }
-      int controller = ControllerEntry(pch ? kPchKind : kSaKind, index);
+      int controller = ControllerEntry(kind, index);
       overridden = controller >= 0 && ControllerOverrideOn(static_cast<size_t>(controller));
       if (needsPrefetchable && !overridden) {
-        controller = UseControllerOverride(pch ? kPchKind : kSaKind, index, controller);
+        controller = UseControllerOverride(kind, index, controller);
         if (controller < 0) {
           NoSetting(group.label +
                     ": prefetchable memory comes only from an override, and both hand-off "
@@ -391,27 +395,47 @@ class Adviser {
     Switch("protocols.integratedPadding.blockPresent", padding.blockPresent, 1);
   }
 
-  int ControllerEntry(uint8_t kind, size_t index) const {
-    const ControllerHandOffHobSpec& hob = platform_.controllerHandOffHob;
-    if (!hob.present) return -1;
-    for (size_t c = 0; c < kHandOffControllers; ++c) {
-      const HandOffControllerSpec& entry = hob.controllers[c];
-      if (entry.present == 1 && entry.portKind == kind && entry.rootPortNumber == index + 1) {
-        return static_cast<int>(c);
-      }
-    }
-    return -1;
+  // The "Setup" variable as the driver reads it (zeros past a short one), or
+  // false when the driver reads none: missing, or larger than its buffer.
+  bool SetupAsRead(std::vector<uint8_t>* bytes) const {
+    if (!platform_.setup.present || platform_.setup.size > kSetupBytes) return false;
+    *bytes = BuildSetup(platform_.setup);
+    bytes->resize(kSetupBytes);
+    return true;
   }
 
+  // The hand-off controller the driver finds for the port, or -1.
+  int ControllerEntry(uint8_t kind, size_t index) const {
+    std::vector<uint8_t> setup;
+    if (!platform_.controllerHandOffHob.present || index >= kNoPortController ||
+        !SetupAsRead(&setup)) {
+      return -1;
+    }
+    std::vector<uint8_t> hob = BuildControllerHandOffHob(platform_.controllerHandOffHob);
+    uint8_t controller = FindHandOffController(
+        hob.data(), setup.data(), static_cast<uint8_t>(index), static_cast<RootPortKind>(kind));
+    return controller == kNoPortController ? -1 : controller;
+  }
+
+  // Whether the driver takes controller c's record of the padding protocol
+  // (c as ControllerEntry found it).
   bool ControllerOverrideOn(size_t c) const {
-    const SetupSpec& setup = platform_.setup;
-    return setup.present && setup.controllerOverrideEnable == 1 &&
-           setup.paddingOverrideMaster == 1 && setup.controllerEnable[c] == 1 &&
-           platform_.controllerPadding.present;
+    std::vector<uint8_t> setup;
+    return SetupAsRead(&setup) && platform_.controllerPadding.present &&
+           c < kControllerPaddingRecordCount &&
+           OverridesSwitchedOn(setup.data(), kSetupControllerOverrideEnableOffset);
   }
 
   int UseControllerOverride(uint8_t kind, size_t index, int controller) {
     ControllerHandOffHobSpec& hob = platform_.controllerHandOffHob;
+    // An entry that names the port already only needs switching on.
+    for (size_t c = 0; c < kHandOffControllers && controller < 0 && hob.present; ++c) {
+      const HandOffControllerSpec& entry = hob.controllers[c];
+      if (entry.present == kHandOffPresent && entry.portKind == kind &&
+          entry.rootPortNumber == index + 1) {
+        controller = static_cast<int>(c);
+      }
+    }
     if (controller < 0) {
       for (size_t c = 0; c < kHandOffControllers && controller < 0; ++c) {
         if (!hob.present || hob.controllers[c].present != 1) controller = static_cast<int>(c);
