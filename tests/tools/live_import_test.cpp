@@ -284,6 +284,11 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
          fs::create_directory(m.Devices());
        },
        1, "devices holds no PCI function"},
+      {"one function named twice",
+       [](LiveRoot& m, std::string*) {
+         fs::create_symlink("../../../devices/0000:00:1c.0", m.Entry("00000:00:1c.0"));
+       },
+       1, "names the function"},
       {"config shorter than 64 bytes",
        [&](LiveRoot& m, std::string*) {
          m.ConfigOf(drive).resize(12);

@@ -101,6 +101,12 @@ class TreeReader {
     if (entries.empty()) return Fail(Shown("") + " holds no PCI function");
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < entries.size(); ++i) {
+      if (entries[i].first == entries[i - 1].first) {
+        return Fail(Shown(entries[i].second) + " names the function " +
+                    Shown(entries[i - 1].second) + " names; expected each function once");
+      }
+    }
     for (const auto& [address, name] : entries) {
       if (!ReadFunction(address, name)) return false;
     }

@@ -28,7 +28,8 @@ struct LiveTree {
 
 // Reads the tree in the order of the functions' addresses. Returns false with
 // one line in *error when ROOT or the devices folder cannot be listed, no
-// function is there, a function's config cannot be read or holds fewer than
+// function is there, two entries name one function (their domains spelt
+// with other numbers of digits), a function's config cannot be read or holds fewer than
 // 64 bytes, or an entry or its config is gone by the time it is read (a
 // function removed while the tree was read: the rest may be half gone too).
 // An entry that names no function is passed over and a `resource` that
