@@ -225,6 +225,10 @@ TEST(LiveImport, FixtureMachine_BootsWithItsTreeBarsAndOwnVariables) {
   EXPECT_TRUE(Has(platform.description, "6 functions, 4 with all 4096 bytes"))
       << platform.description;
   EXPECT_TRUE(Has(platform.description, "PchSetup is the board's own, 2060 bytes"));
+  // The board's SaSetup differs from the SaSetup the tree suggests (none).
+  EXPECT_TRUE(
+      Has(platform.description, "Pmem64BitEnable 1 (the functions suggest no SaSetup at all)"))
+      << platform.description;
 
   // The board's own PchSetup, not the amounts the tree would suggest.
   EXPECT_EQ(platform.pchSetup.portBusCount[0], 20);

@@ -22,7 +22,9 @@ struct SetupVariable {
   const EFI_GUID& guid;
   UINTN size;
   void (*lay)(const std::vector<uint8_t>& data, PlatformSpec* platform);
-  // What the variable switches, for the description.
+  // Whether the platform holds the variable, and what it switches, for the
+  // description.
+  bool (*present)(const PlatformSpec& platform);
   std::string (*summary)(const PlatformSpec& platform);
 };
 
@@ -58,17 +60,17 @@ const SetupVariable kSetupVariables[] = {
      [](const std::vector<uint8_t>& data, PlatformSpec* platform) {
        platform->setup = ReadSetup(data);
      },
-     SetupSummary},
+     [](const PlatformSpec& platform) { return platform.setup.present; }, SetupSummary},
     {kSaSetupName, kSaSetupGuid, kSaSetupBytes,
      [](const std::vector<uint8_t>& data, PlatformSpec* platform) {
        platform->saSetup = ReadSaSetup(data);
      },
-     SaSummary},
+     [](const PlatformSpec& platform) { return platform.saSetup.present; }, SaSummary},
     {kPchSetupName, kPchSetupGuid, kPchSetupBytes,
      [](const std::vector<uint8_t>& data, PlatformSpec* platform) {
        platform->pchSetup = ReadPchSetup(data);
      },
-     PchSummary},
+     [](const PlatformSpec& platform) { return platform.pchSetup.present; }, PchSummary},
 };
 
 // The 16-bit name as text; the names are plain ASCII.
@@ -172,10 +174,15 @@ void LaySetupVariables(const std::vector<SetupVariableFile>& files, PlatformSpec
       std::string problem;
       std::string fact;
       if (ReadData(file, variable, &data, &problem)) {
+        // Where the board's firmware differs from what its functions suggest
+        // (a HotPlug+ port with hot-plug switched off) is worth a word.
+        std::string suggested =
+            variable.present(*platform) ? variable.summary(*platform) : "no " + name + " at all";
         variable.lay(data, platform);
+        std::string own = variable.summary(*platform);
         fact = name + " is the board's own, " + std::to_string(data.size()) + " bytes from " +
-               ShownArgument(file.path) + ", in place of what the PCI functions suggest; " +
-               variable.summary(*platform) + ".";
+               ShownArgument(file.path) + ", in place of what the PCI functions suggest; " + own +
+               (own == suggested ? "" : " (the functions suggest " + suggested + ")") + ".";
       } else {
         std::string notice = name + ": " + problem + "; it is left out, and what the PCI " +
                              "functions suggest stands";
