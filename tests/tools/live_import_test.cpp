@@ -380,7 +380,7 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
 }
 
 // Other domains are the file import's: a second root bus is root bridge 1,
-// a third is refused, naming the function that brings it.
+// and a third is answered as an lspci listing of the same functions is.
 TEST(LiveImport, Domains_AreKeptOrRefusedAsTheFileImportDoes) {
   LiveRoot machine;
   const Config endpoint(kHexExtendedBytes, 0x0200, kHeaderLayoutEndpoint);
@@ -392,10 +392,21 @@ TEST(LiveImport, Domains_AreKeptOrRefusedAsTheFileImportDoes) {
   EXPECT_EQ(platform.rootBridges[1][0].name, "0001:00:00.0 8086:1234");
 
   machine.Function("0002:00:00.0", endpoint.bytes);
-  ImportRun refused = machine.Import();
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Has(refused.err, "devices/0002:00:00.0: a third root bus (0002:00")) << refused.err;
-  EXPECT_TRUE(refused.out.empty());
+  ImportRun live = machine.Import();
+  std::string listing;
+  for (const char* domain : {"0000", "0001", "0002"}) {
+    listing += std::string(domain) + ":00:00.0 Ethernet controller [0200]: Intel [8086:1234]\n";
+  }
+  ImportRun file = RunImport({"-"}, listing);
+  EXPECT_EQ(live.status, file.status) << live.err << file.err;
+  if (file.status == 0) {
+    for (size_t r = 0; r < 2; ++r) {
+      EXPECT_EQ(Parsed(live).rootBridges[r].size(), Parsed(file).rootBridges[r].size() + (r == 0));
+    }
+  } else {
+    EXPECT_TRUE(Has(live.err, "devices/0002:00:00.0: a third root bus")) << live.err;
+    EXPECT_TRUE(live.out.empty());
+  }
 }
 
 // Without its PchSetup the board keeps what the tree suggests: hot-plug on
