@@ -232,9 +232,12 @@ class Enumerator {
     VOID* padding = nullptr;
     EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciBus;
     const uint64_t readsBefore = Hardware().ReadCount();
+    const uint64_t repeatsBefore = Hardware().RepeatedReads();
+    Hardware().ForgetReadsSeen();
     reserve.status =
         protocol_->GetResourcePadding(protocol_, path, address, &state, &padding, &attributes);
     reserve.configReads = Hardware().ReadCount() - readsBefore;
+    reserve.repeatedReads = Hardware().RepeatedReads() - repeatsBefore;
     if (EFI_ERROR(reserve.status)) {
       // The outputs of a failed call are not used, nor is anything freed.
       Problem(label + ": GetResourcePadding failed");

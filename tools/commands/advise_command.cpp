@@ -1,7 +1,6 @@
 // hpcpad advise: the smallest setup amounts with which every listed device fits at its port
 // at once, as the platform-file fields to change, checked by simulating the
 // advised platform again.
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
 #include "tools/fit/advise.h"
@@ -105,6 +105,11 @@ int Advise(const CommandLine& line, CommandIo& io) {
       !CheckPlugTexts(line.Values("--plug"), &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
+  // The platform file before it is read, the device files once the plugs are
+  // read.
+  if (!CheckOutputs(line, {{"the platform file", platformPath}}, out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
   if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
@@ -112,17 +117,24 @@ int Advise(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   Advice advice;
   if (!AdviseSettings(platform, plugs, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--svg") &&
-      !WriteSvgFile(line.Value("--svg"), platform.name, advice.check, &error)) {
+  OutputFiles outputs;
+  if ((line.Has("--svg") &&
+       !outputs.Stage(line.Value("--svg"), SvgReport(platform.name, advice.check), &error)) ||
+      !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--json")) {
+  if (OutputTakesStandardOutput(line)) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (line.Has("--json")) {
     WriteJson(platform.name, advice, out);
   } else {
     WriteText(platform.name, advice, out);

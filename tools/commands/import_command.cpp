@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
@@ -133,6 +134,17 @@ std::string BoardName(const std::string& path) {
   return std::filesystem::path(path).stem().string();
 }
 
+// What the import reads, as the output must not replace it: the input (ROOT
+// with --live, a folder no output is) and the saved variables.
+std::vector<NamedPath> ImportInputs(const std::string& path,
+                                    const std::vector<SetupVariableFile>& variables) {
+  std::vector<NamedPath> inputs = {{"the input", path}};
+  for (const SetupVariableFile& variable : variables) {
+    inputs.push_back({"the " + variable.name + " file", variable.path});
+  }
+  return inputs;
+}
+
 // --live: the running machine under ROOT.
 int ImportLive(const std::string& root, const ImportOptions& options,
                const std::vector<SetupVariableFile>& variables, CommandIo& io) {
@@ -155,7 +167,9 @@ int Import(const CommandLine& line, CommandIo& io) {
   std::string error, path;
   ImportOptions options;
   std::vector<SetupVariableFile> variables;
-  if (!ReadArguments(line, &path, &options, &variables, &error)) {
+  // The platform file goes to standard output, which may be an input file.
+  if (!ReadArguments(line, &path, &options, &variables, &error) ||
+      !CheckOutputs(line, ImportInputs(path, variables), out, &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
   if (line.Has("--live")) return ImportLive(path, options, variables, io);

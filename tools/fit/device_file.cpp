@@ -13,6 +13,7 @@
 #include "sim/platform/bar_layout.h"
 #include "tools/files/file_failure.h"
 #include "tools/files/file_input.h"
+#include "tools/files/text_check.h"
 #include "tools/lspci/board_import.h"
 #include "tools/lspci/lspci_parse.h"
 #include "tools/platform/platform_file_json.h"
@@ -26,6 +27,11 @@ using Json = nlohmann::json;
 constexpr size_t kMaxFileBytes = size_t{4} << 20;
 constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
+// Objects and arrays nested in one device file, the most its keys need: the
+// file's object and its functions array; three for each bridge level (a
+// function's object or an include's, then children, or below and its
+// array); and a BAR's array and object in the deepest function.
+constexpr size_t kMaxJsonDepth = 2 + 3 * size_t{kMaxDepth} + 1 + 2;
 // Functions and includes read for one device, an included file's counted
 // each time it is included: far more functions than the buses below a port
 // hold, and a bound on files that include others many times over, whose
@@ -211,7 +217,9 @@ class DeviceReader {
     files_.push_back(key);
     names_.push_back(file);
     try {
-      return Json::parse(text);
+      return platform_file::ParseJsonText(text, kMaxJsonDepth);
+    } catch (const platform_file::PlatformFileError& e) {
+      FailIn(file, e.path, e.message);
     } catch (const Json::parse_error&) {
       FailIn(file, "", "not valid JSON");
     }
@@ -417,6 +425,10 @@ bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* er
   // look past.
   std::string text;
   if (!ReadInputFile(path, kMaxFileBytes, &text, error)) return false;
+  if (std::string fault = TextFault(text); !fault.empty()) {
+    *error = path + ": " + fault;
+    return false;
+  }
   if (!LooksLikeJson(text)) {
     try {
       return LoadLspciDevice(path, text, device, error);

@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 
+#include "tools/files/text_check.h"
 #include "tools/lspci/lspci_hex.h"
 #include "tools/text/hex_text.h"
 
@@ -144,8 +145,14 @@ bool ReadLspciOutput(std::istream& in, LspciDump* dump, LspciError* error) {
   Reader reader(dump, error);
   std::string line;
   size_t number = 0;
-  while (std::getline(in, line)) {
+  for (size_t offset = 0; std::getline(in, line); offset += line.size() + 1) {
     ++number;
+    // A mark before a function's header would hide the header, and the
+    // function with it; text after a NUL byte is not lspci's.
+    if (std::string fault = TextFault(line, offset); !fault.empty()) {
+      *error = LspciError{number, fault};
+      return false;
+    }
     if (!reader.Line(number, line)) return false;
   }
   return reader.End(number);

@@ -1,5 +1,9 @@
 #include "tools/platform/platform_file_json.h"
 
+#include <functional>
+#include <set>
+
+#include "tools/files/text_check.h"
 #include "tools/text/guid_text.h"
 #include "tools/text/hex_text.h"
 
@@ -9,10 +13,78 @@ namespace {
 
 constexpr size_t kShownTextLength = 40;
 
+// Follows the parse event by event with the key path of the value being
+// read, and stops it (by throwing) at the first object or array opened
+// deeper than the limit and at the first key an object gives twice.
+class ShapeCheck {
+ public:
+  explicit ShapeCheck(size_t maxDepth) : maxDepth_(maxDepth) {}
+
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (frames_.size() == maxDepth_) {
+          Fail(CurrentPath(), "nested deeper than " + std::to_string(maxDepth_) +
+                                  " objects and arrays, more than the format needs");
+        }
+        frames_.push_back(Frame{event == Json::parse_event_t::array_start, 0, {}, {}});
+        break;
+      case Json::parse_event_t::key: {
+        Frame& frame = frames_.back();
+        frame.key = parsed.get<std::string>();
+        if (!frame.keys.insert(frame.key).second) Fail(CurrentPath(), "key given twice");
+        break;
+      }
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        frames_.pop_back();
+        ElementDone();
+        break;
+      case Json::parse_event_t::value:
+        ElementDone();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index;
+    std::string key;
+    std::set<std::string> keys;
+  };
+
+  void ElementDone() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+
+  // Keys as every other key path shows them: one given twice may hold a line
+  // break too.
+  std::string CurrentPath() const {
+    std::string path;
+    for (const Frame& frame : frames_) {
+      path = frame.array ? Index(path, frame.index) : Child(path, ShownKey(frame.key));
+    }
+    return path;
+  }
+
+  size_t maxDepth_;
+  std::vector<Frame> frames_;
+};
+
 }  // namespace
 
 void Fail(const std::string& path, const std::string& message) {
   throw PlatformFileError{path, message};
+}
+
+Json ParseJsonText(const std::string& text, size_t maxDepth) {
+  std::string fault = TextFault(text);
+  if (!fault.empty()) Fail("", fault);
+  ShapeCheck check(maxDepth);
+  return Json::parse(text, std::ref(check));
 }
 
 std::string Child(const std::string& path, const std::string& key) {
