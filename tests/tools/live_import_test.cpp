@@ -25,6 +25,7 @@
 #include "tools/lspci/lspci_hex.h"
 #include "tools/platform/platform_file.h"
 #include "tools/text/guid_text.h"
+#include "tools/text/hex_text.h"
 
 namespace {
 
@@ -196,6 +197,19 @@ class LiveRoot {
   std::map<std::string, std::vector<uint8_t>> config_;
 };
 
+// lspci -x's form of a function: its header line, then its bytes 16 a line.
+std::string LspciListing(const std::string& header, const std::vector<uint8_t>& config) {
+  std::string text = header + "\n";
+  for (size_t row = 0; row < config.size(); row += kHexBytesPerLine) {
+    text += HexText(row, 2, HexPrefix::None, HexCase::Lower) + ":";
+    for (size_t i = row; i < row + kHexBytesPerLine; ++i) {
+      text += " " + HexText(config[i], 2, HexPrefix::None, HexCase::Lower);
+    }
+    text += "\n";
+  }
+  return text + "\n";
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -328,6 +342,12 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
          WriteFile(m.Folder(drive) / "resource", std::string("0x2000 0x1000 0x200\n"));
        },
        0, "0000:03:00.0/resource: line 1 ends at 0x1000, below its start 0x2000"},
+      {"bridge that gives only its header",
+       [](LiveRoot& m, std::string*) {
+         m.ConfigOf("0000:02:01.0").resize(kHexHeaderBytes);
+         m.Rewrite("0000:02:01.0");
+       },
+       0, "2 of 6 functions give only the 64-byte header"},
       {"entry that names no function",
        [](LiveRoot& m, std::string*) { fs::create_directory(m.Entry("README")); }, 0,
        "README is passed over"},
@@ -366,6 +386,8 @@ TEST(LiveImport, BadInput_IsOneLineAndExitOneOrANotice) {
                             [&](const std::string& line) { return Has(line, c.line); });
     ASSERT_NE(hit, lines.end()) << run.err;
     EXPECT_EQ(hit->rfind("hpcpad import: ", 0), 0u) << *hit;
+    // What sysfs lacks is said once, in its own terms, never as lspci's.
+    EXPECT_FALSE(Has(run.err, "lspci")) << run.err;
     if (c.status != 0) {
       EXPECT_EQ(lines.size(), 1u) << run.err;
       EXPECT_TRUE(run.out.empty());
@@ -395,7 +417,8 @@ TEST(LiveImport, Domains_AreKeptOrRefusedAsTheFileImportDoes) {
   ImportRun live = machine.Import();
   std::string listing;
   for (const char* domain : {"0000", "0001", "0002"}) {
-    listing += std::string(domain) + ":00:00.0 Ethernet controller [0200]: Intel [8086:1234]\n";
+    listing += LspciListing(std::string(domain) + ":00:00.0 Ethernet controller [0200]: Intel",
+                            endpoint.bytes);
   }
   ImportRun file = RunImport({"-"}, listing);
   EXPECT_EQ(live.status, file.status) << live.err << file.err;
@@ -439,9 +462,10 @@ TEST(LiveImport, SavedVariables_AreLaidForLiveAndFileImports) {
   setup.paddingOverrideMaster = 1;
   fs::path saved = machine.Root() / "setup.var";
   WriteFile(saved, Efivarfs(BuildSetup(setup)));
-  ImportRun file =
-      RunImport({"--variable", "Setup=" + saved.string(), "-"},
-                "00:1f.0 ISA bridge [0601]: Intel Corporation Device [8086:7a84] (rev 11)\n");
+  Config chipset(kHexHeaderBytes, 0x0601, kHeaderLayoutEndpoint);
+  Put16(chipset.bytes, kDeviceId, kChipsetDeviceId);
+  ImportRun file = RunImport({"--variable", "Setup=" + saved.string(), "-"},
+                             LspciListing("00:1f.0 ISA bridge: Intel", chipset.bytes));
   ASSERT_EQ(file.status, 0) << file.err;
   PlatformSpec platform = Parsed(file);
   EXPECT_TRUE(platform.setup.present);

@@ -51,10 +51,13 @@ const CommandUsage kImportUsage = {
     "Reads lspci output of a board (FILE, or standard input with -), or with --live\n"
     "the running machine, and writes a platform file that hpcpad simulate boots to\n"
     "standard output. lspci -x, -xxx or -xxxx dumps, with or without the -v text,\n"
-    "and -vvv text alone are read.\n",
-    "A bad input is one line \"hpcpad import: FILE:LINE: ...\" and exit status 1;\n"
-    "a variable that cannot be used is one line, and the import goes on without it;\n"
-    "a wrong command line is one line and status 2.\n"};
+    "and -v to -vvv text alone are read, quoted in mail or not; sudo lspci -vvnn\n"
+    "-xxx gives all the import uses.\n",
+    "What the listing lacks or the import leaves out is said on standard error\n"
+    "and in the file's description. A bad input is one line\n"
+    "\"hpcpad import: FILE:LINE: ...\" and exit status 1; a variable that cannot\n"
+    "be used is one line, and the import goes on without it; a wrong command line\n"
+    "is one line and status 2.\n"};
 
 namespace {
 
@@ -195,6 +198,12 @@ int Import(const CommandLine& line, CommandIo& io) {
   if (dump.skippedLines != 0) {
     err << kPrefix << shownPath << ": skipped " << dump.skippedLines
         << (dump.skippedLines == 1 ? " line that is" : " lines that are") << " not lspci output\n";
+  }
+  if (dump.quotedLines != 0) {
+    err << kPrefix << shownPath << ": read " << dump.quotedLines
+        << (dump.quotedLines == 1 ? " line" : " lines")
+        << " without the mail quoting (\">\") before " << (dump.quotedLines == 1 ? "it" : "them")
+        << "\n";
   }
   for (const std::string& notice : notices) {
     err << kPrefix << shownPath << ": " << EscapeControls(notice) << "\n";

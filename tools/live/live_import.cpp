@@ -26,6 +26,7 @@ bool ImportLiveBoard(const std::string& root, const ImportOptions& options,
   if (!ReadLiveTree(root, &tree, error)) return false;
   ImportOptions live = options;
   live.source = SourceSentence(tree);
+  live.listingGaps = false;  // the tree reader says what sysfs did not give
   LspciError fault;
   std::vector<std::string> boardNotices;
   if (!ImportBoard(tree.dump, live, platform, &boardNotices, &fault)) {
