@@ -105,11 +105,7 @@ void RecordPlace(const Item& item, WindowKind kind, uint64_t base, bool above4G)
     bar.base = base;
     return;
   }
-  WindowReport& window = item.node->windows[static_cast<size_t>(kind)];
-  window.assigned = true;
-  window.base = base;
-  window.above4G = kind == WindowKind::Prefetchable && above4G;
-  PlaceBelow(*item.node, kind, base, true);
+  AssignWindow(*item.node, kind, base, above4G);
 }
 
 std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
@@ -409,6 +405,14 @@ uint64_t PlaceBelow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool
     cursor = SaturatingAdd(start, item.size);
   }
   return cursor;
+}
+
+void AssignWindow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool above4G) {
+  WindowReport& window = bridge.windows[static_cast<size_t>(kind)];
+  window.assigned = true;
+  window.base = base;
+  window.above4G = kind == WindowKind::Prefetchable && above4G;
+  PlaceBelow(bridge, kind, base, true);
 }
 
 void ProgramBelow(const BootNodeReport& node) {

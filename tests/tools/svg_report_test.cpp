@@ -24,7 +24,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(SvgReport, OptionalMissHasItsOwnColourAndLegend) {
   // At Thunderbolt port 0 the eGPU fits but for its optional I/O BAR; at
-  // the PEG slot its prefetchable memory misses.
+  // the PEG slot its memory misses, with the prefetchable memory in it.
   std::vector<PlugArgument> plugs(2);
   std::string error;
   ASSERT_TRUE(ParsePlugArgument("Thunderbolt port 0=" + kDevices + "egpu.json", &plugs[0], &error))
@@ -37,8 +37,8 @@ TEST(SvgReport, OptionalMissHasItsOwnColourAndLegend) {
 
   std::string svg = SvgReport("default", report);
   const std::string red = "fill=\"#d43c3c\"", amber = "fill=\"#e8a33d\"";
-  // One in the legend, one for the miss each.
-  EXPECT_EQ(Count(svg, red), 2u) << svg;
+  // One in the legend, one for each miss: memory and prefetchable.
+  EXPECT_EQ(Count(svg, red), 3u) << svg;
   EXPECT_EQ(Count(svg, amber), 2u) << svg;
   EXPECT_NE(svg.find(">optional, left out</text>"), std::string::npos);
 }

@@ -445,7 +445,7 @@ class Adviser {
     if (!BootWithPlugs(candidate, plugs_, &last_, &error)) return false;
     for (size_t i : group.plugs) {
       const ResourceVerdict& verdict = last_.plugs[i].resources[static_cast<size_t>(ref.resource)];
-      if (!verdict.fits && !verdict.optional) return false;
+      if (!verdict.fits) return false;
     }
     for (const auto& [plug, resource] : fitting_) {
       if (!last_.plugs[plug].resources[resource].fits) return false;
@@ -480,7 +480,7 @@ class Adviser {
     for (size_t i : group.plugs) {
       const PlugReport& plug = last_.plugs[i];
       const ResourceVerdict& verdict = plug.resources[static_cast<size_t>(ref.resource)];
-      if (verdict.fits || verdict.optional) continue;
+      if (verdict.fits) continue;
       std::string head = PortText(plug.rootBridge, plug.bus, plug.device, plug.function) + " <- " +
                          EscapeControls(plug.deviceName) + ": " + ref.key + " = " +
                          std::to_string(value) + ": ";

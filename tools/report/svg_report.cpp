@@ -96,8 +96,8 @@ uint64_t ReserveOf(const BootNodeReport& node, size_t resource) {
 }
 
 const char* NeedColour(const ResourceVerdict& verdict) {
-  if (verdict.fits) return kGreen;
-  return verdict.optional ? kAmber : kRed;
+  if (!verdict.fits) return kRed;
+  return verdict.optionalLeft != 0 ? kAmber : kGreen;
 }
 
 class SvgWriter {
