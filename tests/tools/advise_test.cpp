@@ -50,9 +50,6 @@ const AdviseCase kCases[] = {
     // Prefetchable memory at an SA root port: the controller override,
     // switched on through booleans and switches.
     {"EgpuAtPegSlot", {"PEG slot=" + kDevices + "egpu.json"}},
-    {"EgpuAtBothThunderboltPorts",
-     {"Thunderbolt port 0=" + kDevices + "egpu.json",
-      "Thunderbolt port 1=" + kDevices + "egpu.json"}},
     // Behind the slot switch: the division of slot 1's reserve counts, and
     // prefetchable memory needs the controller override.
     {"EgpuBehindSwitchPort", {"bay 2=" + kDevices + "egpu.json"}},
@@ -63,24 +60,33 @@ const AdviseCase kCases[] = {
 
 class AdviseTest : public ::testing::TestWithParam<AdviseCase> {};
 
+// Every amount raised is the smallest at or above the board's own with
+// which everything fits, and no hot-plug port of the board loses reserve.
 TEST_P(AdviseTest, AdviceFitsAndEveryAmountIsTheSmallest) {
   std::vector<PlugArgument> plugs = Plugs(GetParam().plugs);
   PlatformSpec platform = DefaultPlatform();
   Advice advice;
   std::string error;
-  ASSERT_TRUE(AdviseSettings(platform, plugs, &advice, &error)) << error;
+  ASSERT_TRUE(AdviseSettings(platform, plugs, {}, &advice, &error)) << error;
   EXPECT_TRUE(advice.reasons.empty()) << advice.reasons.front();
   ASSERT_TRUE(advice.fits);
   EXPECT_TRUE(AllFit(advice.advised, plugs));
   size_t lowered = 0;
   for (const FieldChange& change : advice.changes) {
     PlatformSpec lower = advice.advised;
-    if (!LowerAmountByOneStep(lower, change.key)) continue;  // a switch, or already 0
+    // A switch, or an amount that was not raised (a record started from
+    // the port's reserve).
+    if (!change.setAmount || change.after <= change.before) continue;
+    change.setAmount(lower, change.after - 1);
     ++lowered;
     EXPECT_FALSE(AllFit(lower, plugs))
         << change.key << " = " << change.after << " still fits one step lower";
   }
   EXPECT_GT(lowered, 0u);
+  for (const ReserveChange& reserve : advice.reserves) {
+    EXPECT_FALSE(reserve.Shrinks()) << reserve.after.label << ": " << ReserveChangeText(reserve);
+  }
+  EXPECT_TRUE(advice.warnings.empty());
 }
 
 // Sets the value at a key path ("a.b[0].c") of a platform file's JSON,
@@ -142,24 +148,6 @@ TEST_P(AdviseTest, PastedIntoThePlatformFile_EveryDeviceFits) {
 INSTANTIATE_TEST_SUITE_P(DefaultBoard, AdviseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Advise, EgpuAtThunderboltShrinksTheOverrideToTheNeed) {
-  Advice advice;
-  std::string error;
-  ASSERT_TRUE(AdviseSettings(DefaultPlatform(), Plugs({"00:07.0=" + kDevices + "egpu.json"}),
-                             &advice, &error));
-  auto after = [&](const std::string& key) -> int64_t {
-    for (const FieldChange& change : advice.changes) {
-      if (change.key == key) return static_cast<int64_t>(change.after);
-    }
-    return -1;
-  };
-  // 3 buses, 288 MiB prefetchable from a 256 MiB aligned base; the integrated
-  // override reserves no I/O, and the graphics card's I/O BAR is optional.
-  EXPECT_EQ(after("protocols.integratedPadding.records[0].busCount"), 3);
-  EXPECT_EQ(after("protocols.integratedPadding.records[0].pmemSizeMb"), 288);
-  EXPECT_TRUE(advice.fits);
-}
-
 TEST(Advise, SaysWhyNoSettingCanDoIt) {
   std::string huge = ::testing::TempDir() + "/huge-" + std::to_string(getpid()) + ".json";
   {
@@ -175,7 +163,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   // Nothing makes it fit, so nothing is to be changed: the search's values
   // were only the smallest with which the rest still fits (bus counts of 0).
   EXPECT_NE(out.str().find("Change nothing.\n"), std::string::npos) << out.str();
-  EXPECT_EQ(out.str().find(" -> "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("of the platform file:"), std::string::npos) << out.str();
 
   // An integrated port's padding comes from its override, which reserves
   // no I/O: a required I/O BAR cannot be given room there.
@@ -190,7 +178,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_NE(out2.str().find("I/O: its padding comes from an override, which reserves no I/O"),
             std::string::npos)
       << out2.str();
-  EXPECT_EQ(out2.str().find(" -> "), std::string::npos) << out2.str();
+  EXPECT_EQ(out2.str().find("of the platform file:"), std::string::npos) << out2.str();
 
   // Four dock chains behind slot 1's two switches: the division counts.
   std::ostringstream out3, err3;

@@ -1,7 +1,8 @@
-// hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]:
-// the smallest setup amounts with which every listed device fits at its port
-// at once, as the platform-file fields to change, checked by simulating the
-// advised platform again.
+// hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug
+// PORT=DEVICE... [PLATFORM.json]: settings with which every listed device
+// fits at its port at once, raised from the board's own, as the
+// platform-file fields to change, checked by simulating the advised platform
+// again.
 #include <exception>
 #include <fstream>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/files/staged_file.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
@@ -26,18 +28,26 @@ constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device 
 
 constexpr const char* kPrefix = "hpcpad advise: ";
 constexpr const char* kUsageLine =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]";
+    "usage: hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug PORT=DEVICE... "
+    "[PLATFORM.json]";
 constexpr const char* kUsage =
-    "usage: hpcpad advise [--json] [--svg FILE] --plug PORT=DEVICE... [PLATFORM.json]\n"
-    "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
-    "default board) with which every device fits at its port at once, prints\n"
-    "the platform-file fields to change, and checks them by simulating the\n"
+    "usage: hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug PORT=DEVICE...\n"
+    "                     [PLATFORM.json]\n"
+    "Finds settings of PLATFORM.json (without it, the built-in default board)\n"
+    "with which every device fits at its port at once: starting from the\n"
+    "board's own, it only raises amounts and changes as few fields as it can\n"
+    "(the amounts, the hot-plug switches, 64-bit prefetchable memory, the\n"
+    "overrides). It prints the platform-file fields to change, every hot-plug\n"
+    "port's reserve before -> after, and checks the advice by simulating the\n"
     "advised platform again with the devices plugged.\n"
     "  --plug PORT=DEVICE  a device (a device file or an lspci dump) for the\n"
     "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
+    "  --smallest    search every amount down to the smallest that fits; a\n"
+    "                warning names each port whose reserve that shrinks\n"
     "  --json        the same facts as one JSON object\n"
     "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
     "                picture\n"
+    "  -o FILE       write the advised platform file\n"
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
     "docs/device-format.md explains the advice.\n";
@@ -45,7 +55,9 @@ constexpr const char* kUsage =
 struct AdviseArguments {
   bool help = false;
   bool json = false;
+  bool smallest = false;
   std::string svgPath;
+  std::string outputPath;
   std::string platformPath;
   std::vector<std::string> plugs;
 };
@@ -58,12 +70,23 @@ bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parse
       parsed->help = true;
     } else if (arg == "--json") {
       parsed->json = true;
-    } else if (arg == "--plug" || arg == "--svg") {
+    } else if (arg == "--smallest") {
+      parsed->smallest = true;
+    } else if (arg == "--plug" || arg == "--svg" || arg == "-o") {
       if (i + 1 == args.size() || args[i + 1].empty()) {
-        *error = arg + (arg == "--plug" ? " needs PORT=DEVICE" : " needs the path of the picture");
+        *error = arg + (arg == "--plug"  ? " needs PORT=DEVICE"
+                        : arg == "--svg" ? " needs the path of the picture"
+                                         : " needs the path of the platform file");
         return false;
       }
-      (arg == "--plug" ? parsed->plugs.emplace_back() : parsed->svgPath) = args[++i];
+      std::string& value = arg == "--plug"  ? parsed->plugs.emplace_back()
+                           : arg == "--svg" ? parsed->svgPath
+                                            : parsed->outputPath;
+      if (arg != "--plug" && !value.empty()) {
+        *error = arg + " is given twice";
+        return false;
+      }
+      value = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
       return false;
@@ -86,7 +109,7 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
   if (advice.changes.empty() && !advice.reasons.empty()) {
     out << "Change nothing.\n";
   } else if (advice.changes.empty()) {
-    out << "Change nothing: the settings are already the smallest that fit.\n";
+    out << "Change nothing: every device fits with the settings as they are.\n";
   } else {
     out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")
         << " of the platform file:\n";
@@ -99,6 +122,13 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
     out << "\nNo setting makes every device fit:\n";
     for (const std::string& reason : advice.reasons)
       out << "  - " << EscapeControls(reason) << "\n";
+  }
+  for (const std::string& warning : advice.warnings) {
+    out << "warning: " << EscapeControls(warning) << "\n";
+  }
+  out << "\nReserves of the hot-plug ports, before -> after: " << advice.reserves.size() << "\n";
+  for (const ReserveChange& change : advice.reserves) {
+    out << "  " << EscapeControls(change.after.label) << ": " << ReserveChangeText(change) << "\n";
   }
   out << "\nCheck: simulated again with the advised values";
   WritePlugSection(advice.check, out);
@@ -123,9 +153,29 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   root["changes"] = std::move(changes);
   root["fits"] = advice.fits;
   root["reasons"] = advice.reasons;
+  root["warnings"] = advice.warnings;
+  constexpr const char* kKeys[kPlugResources] = {"buses", "memory", "prefetchable", "io"};
+  nlohmann::ordered_json reserves = nlohmann::ordered_json::array();
+  for (const ReserveChange& change : advice.reserves) {
+    nlohmann::ordered_json port = {{"port", change.after.label}};
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      port[kKeys[r]] = {{"before", change.before.amounts[r]}, {"after", change.after.amounts[r]}};
+    }
+    reserves.push_back(std::move(port));
+  }
+  root["reserves"] = std::move(reserves);
   root["check"] = PlugsJson(advice.check);
   root["problems"] = advice.check.problems;
   out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
+// The advised platform as a platform file, staged so that it appears whole.
+bool WriteAdvisedPlatform(const std::string& path, const PlatformSpec& platform,
+                          std::string* error) {
+  std::string text = FormatPlatformText(platform);
+  StagedFile file;
+  return file.Write(path, std::vector<uint8_t>(text.begin(), text.end()), error) &&
+         file.Commit(error);
 }
 
 int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -144,12 +194,19 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitFailed;
   }
   Advice advice;
-  if (!AdviseSettings(platform, plugs, &advice, &error)) {
+  AdviseOptions options;
+  options.smallest = parsed.smallest;
+  if (!AdviseSettings(platform, plugs, options, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   if (!parsed.svgPath.empty() &&
       !WriteSvgFile(parsed.svgPath, platform.name, advice.check, &error)) {
+    err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  if (!parsed.outputPath.empty() &&
+      !WriteAdvisedPlatform(parsed.outputPath, advice.advised, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
