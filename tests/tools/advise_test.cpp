@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -243,6 +244,218 @@ TEST(Advise, RefusesWithOneLine) {
     EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
     EXPECT_EQ(err.str().rfind("hpcpad advise: ", 0), 0u) << err.str();
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string DeviceFile(const std::string& name, const nlohmann::json& device) {
+  return WriteTemp(name + ".json", device.dump());
+}
+
+nlohmann::json Endpoint(const nlohmann::json& bars) {
+  return {{"kind", "endpoint"}, {"bars", bars}};
+}
+
+// A switch of ports downstream ports, with what hangs below each.
+nlohmann::json Switch(size_t ports, const nlohmann::json& below = nullptr) {
+  nlohmann::json downstream = nlohmann::json::array();
+  for (size_t i = 0; i < ports; ++i) {
+    nlohmann::json port = {{"kind", "switchDownstream"}, {"device", i / 8}, {"function", i % 8}};
+    if (!below.is_null()) port["children"] = nlohmann::json::array({below});
+    downstream.push_back(port);
+  }
+  return {{"kind", "switchUpstream"}, {"children", downstream}};
+}
+
+std::string OneFunction(const std::string& name, const nlohmann::json& function) {
+  return DeviceFile(name, {{"name", name}, {"functions", nlohmann::json::array({function})}});
+}
+
+PlatformSpec DefaultWith(const std::function<void(PlatformSpec&)>& change) {
+  PlatformSpec platform = DefaultPlatform();
+  change(platform);
+  return platform;
+}
+
+void SetNode(std::vector<PciNodeSpec>& nodes, const std::string& name,
+             const std::function<void(PciNodeSpec&)>& change) {
+  for (PciNodeSpec& node : nodes) {
+    if (node.name == name) change(node);
+    SetNode(node.children, name, change);
+  }
+}
+
+// Each fault the advice had, as a board, its plugs and what the advice says.
+struct FaultCase {
+  const char* name;
+  std::function<PlatformSpec()> board;
+  std::vector<std::string> plugs;
+  std::vector<std::string> options;
+  int status;
+  std::vector<std::string> says;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Gpu8GiB() {
+  return OneFunction(
+      "8 GiB GPU",
+      Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "16 MiB"}},
+                {{"index", 1}, {"type", "memory64"}, {"prefetchable", true}, {"size", "8 GiB"}}}));
+}
+
+PlatformSpec SwitchHierarchy() {
+  PlatformSpec platform;
+  std::string error;
+  EXPECT_TRUE(LoadNamedPlatformFile(
+      std::string(HPCPAD_SOURCE_DIR) + "/examples/switch-hierarchy.json", &platform, &error))
+      << error;
+  return platform;
+}
+
+const FaultCase kFaults[] = {
+    // A device that fits already changes nothing (it used to shrink every
+    // amount to the device's need).
+    {"FittingNvme_ChangesNothing",
+     DefaultPlatform,
+     {"bay 1=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"Change nothing: every device fits with the settings as they are.\n"}},
+    {"FittingEgpu_ChangesNothing",
+     DefaultPlatform,
+     {"Thunderbolt port 0=" + kDevices + "egpu.json"},
+     {},
+     0,
+     {"Change nothing: every device fits with the settings as they are.\n",
+      "  00:07.0 \"Thunderbolt port 0\": buses 32, memory 256 MiB, prefetchable 512 MiB, I/O 0 "
+      "B\n"}},
+    // The 8 GiB of prefetchable memory need the override and 64-bit
+    // prefetchable memory; the override carries no I/O, so the ports below
+    // lose theirs, which only --smallest does.
+    {"Pmem64BitEnable_WithSmallest",
+     SwitchHierarchy,
+     {"A0=" + Gpu8GiB()},
+     {"--smallest"},
+     0,
+     {"  variables.SaSetup.pmem64BitEnable: 0 -> 1\n", "warning: 03:01.0 \"A1 (remainder)\"",
+      "Every device fits."}},
+    {"Pmem64BitEnable_ShrinksOthers",
+     SwitchHierarchy,
+     {"A0=" + Gpu8GiB()},
+     {},
+     3,
+     {"the controller override and 64-bit prefetchable memory makes it fit only by shrinking",
+      "--smallest allows that"}},
+    // A root port the board does not list is switched into the list.
+    {"HotPlugSwitch",
+     [] {
+       return DefaultWith([](PlatformSpec& p) {
+         p.pchSetup.rootPortHotPlug[8] = 0;
+         SetNode(p.rootBridges[0], "M.2 hot-plug slot",
+                 [](PciNodeSpec& node) { node.hotPlugCapable = false; });
+       });
+     },
+     {"M.2 hot-plug slot=" + kDevices + "dock.json"},
+     {},
+     0,
+     {"  variables.PchSetup.rootPortHotPlug[8]: 0 -> 1\n", "Every device fits."}},
+    // A window too large for the aperture gives its port nothing: the
+    // largest amount that fits is advised, lower than the present one.
+    {"ApertureOverflow_IsLowered",
+     [] { return DefaultWith([](PlatformSpec& p) { p.pchSetup.portMemSizeMb[8] = 2000; }); },
+     {"M.2 hot-plug slot=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"  variables.PchSetup.portMemSizeMb[8]: 2000 -> 516\n",
+      "  00:1D.0 \"M.2 hot-plug slot\": buses 8, memory 0 B -> 516 MiB"}},
+    // The true limits.
+    {"Limit_Aperture",
+     DefaultPlatform,
+     {"PEG slot=" +
+      OneFunction("2 GiB card",
+                  Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "2 GiB"}}}))},
+     {},
+     3,
+     {"memory: the aperture: with variables.SaSetup.portMemSizeMb[0] = 65535 it lacks"}},
+    {"Limit_BusFF",
+     DefaultPlatform,
+     {"M.2 hot-plug slot=" + OneFunction("148-port switch", Switch(148))},
+     {},
+     3,
+     {"buses: bus FF: the root port's buses start at 97, so at most 105 fit in its range; the "
+      "device needs 150"}},
+    {"Limit_8BitBusCount",
+     DefaultPlatform,
+     {"PEG slot=" + OneFunction("300 bridges", Switch(10, Switch(30)))},
+     {},
+     3,
+     {"buses: the 8-bit bus count gives the port 255 buses, the device needs 322"}},
+    {"Limit_16BitMiBField",
+     DefaultPlatform,
+     {"Thunderbolt port 0=" + OneFunction("128 GiB card", Endpoint({{{"index", 0},
+                                                                     {"type", "memory64"},
+                                                                     {"prefetchable", true},
+                                                                     {"size", "128 GiB"}}}))},
+     {},
+     3,
+     {"prefetchable: the 16-bit MiB field (protocols.integratedPadding.records[0].pmemSizeMb = "
+      "65535 at most) gives the port 65535 MiB, the device needs 128 GiB"}},
+    {"Limit_NoIoFromAnOverride",
+     DefaultPlatform,
+     {"Thunderbolt port 1=" +
+      OneFunction("legacy card", Endpoint({{{"index", 0}, {"type", "io"}, {"size", 64}}}))},
+     {},
+     3,
+     {"00:07.1 \"Thunderbolt port 1\": I/O: its padding comes from an override, which reserves "
+      "no I/O"}},
+};
+
+class AdviceFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AdviceFaultTest, SaysWhatTheBoardNeeds) {
+  const FaultCase& c = GetParam();
+  std::string board = WriteTemp(std::string(c.name) + "-board.json", FormatPlatformText(c.board()));
+  std::vector<std::string> args = c.options;
+  for (const std::string& plug : c.plugs) args.insert(args.end(), {"--plug", plug});
+  args.push_back(board);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAdviseCommand(args, out, err), c.status) << out.str() << err.str();
+  for (const std::string& part : c.says) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
+  }
+  if (c.status == 0 && c.options.empty()) {
+    EXPECT_EQ(out.str().find("warning:"), std::string::npos) << out.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AdviceFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dock at bay 1 takes nothing from bay 2 or the dock's bays (the minimum
+// search left bay 2 with 6 buses and 4 MiB); the advised file, written
+// with -o, reads back and holds the advice.
+TEST(Advise, DockAtBay1_KeepsEveryOtherReserve_AndWritesTheAdvisedFile) {
+  std::string advised = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-advised.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunAdviseCommand({"--json", "-o", advised, "--plug", "bay 1=" + kDevices + "dock-chain.json",
+                        "--plug", "M.2 hot-plug slot=" + kDevices + "dock-chain.json"},
+                       out, err),
+      0)
+      << err.str();
+  nlohmann::json advice = nlohmann::json::parse(out.str());
+  for (const nlohmann::json& port : advice["reserves"]) {
+    for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+      EXPECT_GE(port[resource]["after"], port[resource]["before"]) << port.dump();
+    }
+  }
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(LoadNamedPlatformFile(advised, &platform, &error)) << error;
+  EXPECT_EQ(platform.pchSetup.portBusCount[8], 11);
 }
 
 }  // namespace
