@@ -18,7 +18,7 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kMaxAlignBits = 31;  // the descriptor's mask covers 2^0 to 2^31
 constexpr uint64_t kLastBus = 0xFF;
 constexpr int kRounds = 3;
-constexpr uint64_t kScanLimit = 4096;
+constexpr uint64_t kScanLimit = 1024;
 constexpr size_t kBuses = static_cast<size_t>(PlugResource::Buses);
 constexpr size_t kMemory = static_cast<size_t>(PlugResource::Memory);
 constexpr size_t kPrefetchable = static_cast<size_t>(PlugResource::Prefetchable);
@@ -391,7 +391,8 @@ class Adviser {
         break;
       }
     }
-    if (high == 0) high = ScanUpward(ok, group, ref, now);
+    bool busesOnly = ref.resources.size() == 1 && ref.resources[0] == kBuses;
+    if (high == 0 && !busesOnly) high = ScanUpward(ok, group, ref, now);
     if (high != 0) {
       *result = LowestFitting(ok, low + 1, high);
       if (options_.smallest) *result = LowestFitting(ok, 0, *result);
@@ -527,14 +528,18 @@ class Adviser {
 
   bool RunPlan(const RootPortGroup& group, const Plan& plan) {
     for (int round = 0; round < kRounds; ++round) {
+      bool changed = false;
       for (const AmountRef& ref : plan.amounts) {
         uint64_t before = ref.get(platform_), value = before;
         bool found = SearchAmount(group, ref, &value);
         if (!found || value == before) continue;
         Change(ref.key, ref.get(original_), value, ref.set);
         ref.set(platform_, value);
+        changed = true;
       }
       if (Good(platform_, group, Every())) return true;
+      // An amount may fit only once another is raised: another round then.
+      if (!changed) break;
     }
     reason_ = WhyNot(group, plan);
     return false;
