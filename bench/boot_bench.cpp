@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "handoff/pch_root_ports.h"
+#include "handoff/root_ports.h"
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/hpc_types.h"
 #include "include/platform_layouts.h"
@@ -79,10 +80,9 @@ PlatformSpec LargePlatform() {
   platform.saSetup.pmem64BitEnable = 1;
   // The function registers above give PCH root port i the function i mod 8.
   for (size_t index = 0; index < kPchSetupRootPortHotPlugCount; ++index) {
-    const PchRootPortController& controller =
-        PchRootPortControllerTable[index / kPortsPerRootPortController];
-    PciNodeSpec port = MakePciNode(PciKind::RootPort, controller.Device,
-                                   static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
+    PciNodeSpec port =
+        MakePciNode(PciKind::RootPort, kRootPorts.PchDevices[index / kPchRootPortsPerDevice],
+                    static_cast<uint8_t>(index % 8), "", true, {Switch(4, Drive)});
     port.portNumber = static_cast<uint8_t>(index + 1);
     platform.rootBridges[0].push_back(port);
   }

@@ -8,20 +8,12 @@
 #include "handoff/hob_list.h"
 #include "handoff/integrated_ports.h"
 #include "handoff/pch_root_ports.h"
+#include "handoff/root_ports.h"
 #include "include/efi_status.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
 
 namespace {
-
-struct SaRootPortLocation {
-  UINT8 Device;
-  UINT8 Function;
-};
-
-constexpr SaRootPortLocation kSaRootPorts[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
-static_assert(sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]) == kSaHotPlugSwitchCount,
-              "one SA root port per switch of the SA hot-plug block");
 
 EFI_STATUS RegisterPchRootPorts() {
   UINT8 pchSetup[kPchSetupBytes];
@@ -47,10 +39,12 @@ EFI_STATUS RegisterSaRootPorts() {
   if (table == nullptr || FindConfigBlock(table, kSaPortHotPlugBlockGuid, &block) != EFI_SUCCESS) {
     return EFI_SUCCESS;
   }
-  for (UINTN port = 0; port < sizeof(kSaRootPorts) / sizeof(kSaRootPorts[0]); ++port) {
+  // One switch per SA port, by its place.
+  for (UINTN port = 0; port < kSaHotPlugSwitchCount; ++port) {
     // A switch past the block's length reads as off.
     if (ReadConfigBlockByte(table, block, kSaHotPlugSwitchOffset + port) == 0) continue;
-    EFI_STATUS status = AddRootHpc(kSaRootPorts[port].Device, kSaRootPorts[port].Function);
+    const RootPortPlace& place = kRootPorts.SaPorts[port];
+    EFI_STATUS status = AddRootHpc(place.Device, place.Function);
     if (status != EFI_SUCCESS) return status;
   }
   return EFI_SUCCESS;

@@ -3,6 +3,7 @@
 #include "firmware/config_window.h"
 #include "firmware/physical_read.h"
 #include "handoff/handoff_state.h"
+#include "handoff/root_ports.h"
 #include "include/efi_status.h"
 #include "include/pci_registers.h"
 #include "include/platform_layouts.h"
@@ -40,12 +41,12 @@ EFI_STATUS ResolvePchRootPort(UINTN index, UINTN* device, UINTN* function) {
   if (index >= RootPortCountOf(ReadPchGeneration()) || index >= kPchRootPortCount) {
     return EFI_INVALID_PARAMETER;
   }
-  const PchRootPortController& controller =
-      PchRootPortControllerTable[index / kPortsPerRootPortController];
-  UINT32 reg = ReadPhysical32(kPrivateRegisterWindowBase + controller.PortId * kPrivatePortStride +
+  UINTN controller = index / kPortsPerRootPortController;
+  UINT32 reg = ReadPhysical32(kPrivateRegisterWindowBase +
+                              (kFirstRootPortControllerPortId + controller) * kPrivatePortStride +
                               kRootPortFunctionRegister);
-  UINTN port = index - controller.FirstPortIndex;
-  *device = controller.Device;
+  UINTN port = index % kPortsPerRootPortController;
+  *device = kRootPorts.PchDevices[index / kPchRootPortsPerDevice];
   *function = (reg >> (kRootPortFunctionFieldBits * port)) & kRootPortFunctionMask;
   return EFI_SUCCESS;
 }

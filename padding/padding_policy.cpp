@@ -5,6 +5,7 @@
 #include "firmware/services.h"
 #include "handoff/config_block.h"
 #include "handoff/integrated_ports.h"
+#include "handoff/root_ports.h"
 #include "include/byte_access.h"
 #include "include/efi_status.h"
 #include "include/pci_registers.h"
@@ -13,14 +14,6 @@
 #include "padding/port_controller.h"
 
 namespace {
-
-// Device numbers by which root ports on bus 0 are recognised.
-constexpr UINT8 kSaPortDeviceA = 1;
-constexpr UINT8 kSaPortDeviceB = 6;
-constexpr UINT8 kIntegratedPortDevice = 7;
-constexpr UINT8 kPchPortDeviceFirst = 27;
-constexpr UINT8 kPchPortDeviceLast = 29;
-constexpr UINT8 kPchPortDeviceAbsent = 255;  // the device value of a port that is not there
 
 // The Link Capabilities register of a PCH root port, always read in root
 // bridge 0's configuration window: the port sits on bus 0 there.
@@ -102,31 +95,27 @@ const UINT8* IntegratedPaddingRecord(const VOID* table, const UINT8* block, UINT
   return block + offset;
 }
 
-bool OverridesSwitchedOn(const UINT8* setup, UINTN enableOffset) {
-  return setup[enableOffset] == kSetupSwitchOn &&
-         setup[kSetupPaddingOverrideMasterOffset] == kSetupSwitchOn;
-}
-
-// Recognises a root port on bus 0 by its device number, for the policy.
-// Returns false for a device of no kind (device 7 without the integrated
-// block included). The root-bridge bit of key is not consulted.
+// Recognises a root port on bus 0 by its device number (root_ports.h), for
+// the policy. Returns false for a device of no kind (an integrated port's
+// without the integrated block included). The root-bridge bit of key is not
+// consulted.
 bool ClassifyPolicyRootPort(HpcAddressKey key, bool integratedBlockAvailable, PortClass& port) {
   UINT8 device = KeyDevice(key);
   UINT8 function = KeyFunction(key);
-  if (device == kSaPortDeviceA || device == kSaPortDeviceB) {
+  UINT8 kind = RootPortKindOf(device);
+  if (kind == SaPort) {
     // Both SA devices index the same arrays by function number.
     port = {SaPort, function, function < kSaSetupPortCount, function};
     return true;
   }
-  if ((device >= kPchPortDeviceFirst && device <= kPchPortDeviceLast) ||
-      device == kPchPortDeviceAbsent) {
+  if (kind == PchPort) {
     UINT8 portNumber = ReadPchPortNumber(device, function);
     UINT8 index = static_cast<UINT8>(portNumber - kPchSetupFirstPortNumber);
     bool inTable = portNumber >= kPchSetupFirstPortNumber && portNumber <= kPchSetupLastPortNumber;
     port = {PchPort, index, inTable, index};
     return true;
   }
-  if (device == kIntegratedPortDevice && integratedBlockAvailable) {
+  if (kind == IntegratedPort && integratedBlockAvailable) {
     UINTN row = 0;  // a function the table does not know counts as integrated port 0
     FindIntegratedRootPort(0, device, function, &row);
     port = {IntegratedPort, static_cast<UINT8>(row), false, 0};

@@ -23,15 +23,6 @@ bool HandOffEntryMatches(const UINT8* hob, UINT8 entry, const UINT8* setup, UINT
          portNumberIndex == portIndex;
 }
 
-UINT8 FindHandOffController(const UINT8* setup, UINT8 portIndex, RootPortKind kind) {
-  const UINT8* hob = FindGuidHob(kControllerHandOffHobGuid);
-  if (hob == nullptr) return kNoPortController;
-  for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
-    if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) return entry;
-  }
-  return kNoPortController;
-}
-
 UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
   for (UINT8 port = 0; port < kIntegratedRootPortCount; ++port) {
     if (setup[kSetupIntegratedPortEnableOffset + port] == kSetupSwitchOn && port == portIndex) {
@@ -43,11 +34,22 @@ UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
 
 }  // namespace
 
+// Always inlined into FindPortController, its one caller in the driver; the
+// tools call the out-of-line copy, which the image's link drops.
+[[gnu::always_inline]] UINT8 FindHandOffController(const UINT8* hob, const UINT8* setup,
+                                                   UINT8 portIndex, RootPortKind kind) {
+  if (hob == nullptr) return kNoPortController;
+  for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
+    if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) return entry;
+  }
+  return kNoPortController;
+}
+
 UINT8 FindPortController(const UINT8* setup, UINT8 portIndex, RootPortKind kind) {
   switch (kind) {
     case PchPort:
     case SaPort:
-      return FindHandOffController(setup, portIndex, kind);
+      return FindHandOffController(FindGuidHob(kControllerHandOffHobGuid), setup, portIndex, kind);
     case IntegratedPort:
       return FindEnabledIntegratedPort(setup, portIndex);
     default:

@@ -80,6 +80,16 @@ std::vector<uint8_t> ControllerHandOffData(const ControllerHandOffHobSpec& descr
   return data.Bytes();
 }
 
+}  // namespace
+
+std::vector<uint8_t> BuildControllerHandOffHob(const ControllerHandOffHobSpec& described) {
+  return HobListBuilder()
+      .AddGuidHob(kControllerHandOffHobGuid, ControllerHandOffData(described))
+      .Build();
+}
+
+namespace {
+
 void ApplyHobList(const PlatformSpec& platform) {
   if (!platform.hobListPresent) return;
   HobListBuilder hobs;

@@ -1,5 +1,6 @@
-// What every command shares on its command line: --help, one way of naming
-// a path in an error, and a failed standard output that is said and fails.
+// What every command shares on its command line: the command table behind
+// --help and the dispatch, one set of rules for options, one way of naming a
+// path in an error, and a failed standard output that is said and fails.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/tools/command_run.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 
 namespace {
@@ -49,6 +51,120 @@ const Command& Find(const std::string& name) {
     if (name == command.name) return command.run;
   }
   throw std::logic_error("no command " + name);
+}
+
+// The whole tool as main runs it, with a standard input that is not a file.
+CommandRun Tool(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CommandIo io{in, out, err, false};
+  int status = RunTool(args, io);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CommandTable, HelpListsEveryCommand_AndEachAnswersItsOwnHelp) {
+  CommandRun help = Tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const CommandRow& command : CommandTable()) {
+    SCOPED_TRACE(command.name);
+    std::string synopsis = UsageLine(command).substr(std::string("usage: ").size());
+    EXPECT_NE(help.out.find(synopsis + "\n"), std::string::npos) << help.out;
+    std::string summary = std::string(command.name) + " ";
+    summary += std::string(8 - summary.size() + 2, ' ') + command.summary + "\n";
+    EXPECT_NE(help.out.find("\n  " + summary), std::string::npos) << help.out;
+    for (const char* flag : {"--help", "-h"}) {
+      CommandRun run = Tool({command.name, "x", flag});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, CommandHelp(command));
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+TEST(CommandTable, NoOrMistypedCommand_IsOneLineWithTheNearestNamed) {
+  const std::string commands =
+      "(commands: simulate, advise, import, devpath, platform, package; hpcpad --help lists "
+      "them)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{}, "hpcpad: give a command " + commands},
+      {{"simulat", "--json"},
+       "hpcpad: unknown command simulat; did you mean simulate? " + commands},
+      {{"--json"}, "hpcpad: unknown command --json " + commands},
+  };
+  for (const auto& c : cases) {
+    CommandRun run = Tool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.error);
+  }
+}
+
+// Every command reads its line by the same rules: a wrong one is one line
+// naming the command, and status 2.
+TEST(CommandLine, WrongLines_AreOneLineAndStatusTwoInEveryCommand) {
+  const std::string nvme = kExamples + "/devices/nvme.json";
+  const struct {
+    std::vector<std::string> args;
+    std::string errorStart;
+  } cases[] = {
+      {{"simulate", "--svg", "a.svg", "--svg=b.svg"}, "hpcpad simulate: --svg is given twice"},
+      {{"advise", "--svg", "a", "--svg", "b", "--plug", "P=D"}, "hpcpad advise: --svg is given"},
+      {{"package", "x.efi", "-o", "a", "-o", "b"}, "hpcpad package: -o is given twice"},
+      {{"import", "--chipset", "4", "--chipset=5", "-"}, "hpcpad import: --chipset is given"},
+      {{"import", "--chipset=9", "-"}, "hpcpad import: --chipset needs a generation"},
+      {{"simulate", "--plug", "PEG slot"}, "hpcpad simulate: --plug needs PORT=DEVICE, got"},
+      {{"advise", "--plug=PEG slot"}, "hpcpad advise: --plug needs PORT=DEVICE, got 'PEG slot'"},
+      {{"simulate", "--plug", "=" + nvme}, "hpcpad simulate: --plug needs PORT=DEVICE, got '=/"},
+      {{"advise", "--plug", "PEG slot="}, "hpcpad advise: --plug needs PORT=DEVICE, got"},
+      {{"simulate", "--plug", "PEG slot=" + nvme, "--plug", "PEG slot=" + nvme},
+       "hpcpad simulate: --plug 'PEG slot': the port is given twice"},
+      {{"advise", "--plug", "PEG slot=" + nvme, "--plug", "PEG slot=x"},
+       "hpcpad advise: --plug 'PEG slot': the port is given twice"},
+      // The same port by its name and by its address shows only after the boot.
+      {{"simulate", "--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme},
+       "hpcpad simulate: --plug '0000:00:01.0': the port is given twice (as 'PEG slot' before)"},
+      {{"advise"}, "hpcpad advise: needs --plug PORT=DEVICE (usage: "},
+      {{"advise", "--plug", "P=D", "a.json", "b.json"}, "hpcpad advise: one platform file at"},
+      {{"devpath", "--json"}, "hpcpad devpath: unknown option --json (usage: hpcpad devpath"},
+      {{"devpath"}, "hpcpad devpath: give one device path as hex per argument, or -"},
+      {{"platform", "--json"}, "hpcpad platform: unknown option --json (usage: hpcpad platform)"},
+      {{"platform", "x.json"}, "hpcpad platform: takes no arguments, got x.json"},
+      {{"import", "--bogus", "-"}, "hpcpad import: unknown option --bogus (usage: hpcpad import"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errorStart);
+    CommandRun run = Tool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.errorStart, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+// --opt=value is --opt value, and -- ends the options, in every command.
+TEST(CommandLine, EqualsAndDoubleDash_AreTheSameLine) {
+  const std::string board = kExamples + "/default.json";
+  const std::string plug = "PEG slot=" + kExamples + "/devices/nvme.json";
+  const struct {
+    std::vector<std::string> a, b;
+  } cases[] = {
+      {{"advise", "--plug=" + plug}, {"advise", "--plug", plug}},
+      {{"advise", "--plug", plug, "--", board}, {"advise", "--plug", plug, board}},
+      {{"simulate", "--json", "--plug=" + plug}, {"simulate", "--json", "--plug", plug}},
+      {{"simulate", "--", board}, {"simulate", board}},
+      {{"devpath", "--", "7FFF0400"}, {"devpath", "7FFF0400"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a[0] + " " + c.a[1]);
+    CommandRun a = Tool(c.a), b = Tool(c.b);
+    EXPECT_EQ(a.status, b.status) << a.err;
+    EXPECT_FALSE(a.out.empty());
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+  }
 }
 
 TEST(CommandLine, HelpOfEveryCommand_IsItsUsageAndStatusZero) {
@@ -101,7 +217,7 @@ TEST(CommandLine, PathsWithLineBreaks_StayOnTheErrorLine) {
 TEST(CommandLine, ImportChipsetTwice_IsRefused) {
   CommandRun run = RunCommand(Find("import"), {"--chipset", "4", "--chipset", "5", "-"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "hpcpad import: --chipset is given twice; one chipset generation at a time\n");
+  EXPECT_EQ(run.err, "hpcpad import: --chipset is given twice; one value at a time\n");
 }
 
 // Through the built tool, as a shell runs it: the text reaches standard

@@ -94,11 +94,13 @@ TEST(DevpathCommandTest, StandardInputIsAnsweredLineByLine) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
-TEST(DevpathCommandTest, NoArgumentsShowUsageAndHelpGoesToStandardOutput) {
+TEST(DevpathCommandTest, NoArgumentsIsOneLineAndHelpGoesToStandardOutput) {
   Outcome none = Devpath({});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err.rfind("usage: hpcpad devpath", 0), 0u);
+  EXPECT_EQ(none.err,
+            "hpcpad devpath: give one device path as hex per argument, or - (usage: hpcpad "
+            "devpath HEX... | -)\n");
   Outcome help = Devpath({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: hpcpad devpath", 0), 0u);

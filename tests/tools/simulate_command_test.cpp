@@ -41,14 +41,17 @@ struct RefusedCase {
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusedCase kRefused[] = {
-    {"UnknownOption", {"--jsn"}, 2, "hpcpad simulate: unknown option --jsn (usage: "},
+    {"UnknownOption",
+     {"--jsn"},
+     2,
+     "hpcpad simulate: unknown option --jsn; did you mean --json? (usage: "},
     {"UnknownShortOption", {"-j", "x.json"}, 2, "hpcpad simulate: unknown option -j"},
     {"OptionWithControls",
      {"--\x1B[2J\n"},
      2,
      "hpcpad simulate: unknown option \"--\\u001B[2J\\n\""},
-    {"EfiWithoutImage", {"--json", "--efi"}, 2, "hpcpad simulate: --efi needs the path"},
-    {"EfiEqualsNothing", {"--efi="}, 2, "hpcpad simulate: --efi needs the path"},
+    {"EfiWithoutImage", {"--json", "--efi"}, 2, "hpcpad simulate: --efi needs its value"},
+    {"EfiEqualsNothing", {"--efi="}, 2, "hpcpad simulate: --efi needs its value"},
     {"EfiTwice", {"--efi", "a.efi", "--efi=b.efi"}, 2, "hpcpad simulate: --efi is given twice"},
     {"JsonWithValue", {"--json=yes"}, 2, "hpcpad simulate: --json takes no value"},
     {"EmptyPlatformName", {""}, 2, "hpcpad simulate: an empty platform file name"},

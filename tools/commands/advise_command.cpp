@@ -1,9 +1,6 @@
-// hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug
-// PORT=DEVICE... [PLATFORM.json]: settings with which every listed device
-// fits at its port at once, raised from the board's own, as the
-// platform-file fields to change, checked by simulating the advised platform
-// again.
-#include <exception>
+// hpcpad advise: settings with which every listed device fits at its port at
+// once, raised from the board's own, as the platform-file fields to change,
+// checked by simulating the advised platform again.
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -14,6 +11,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/platform_operand.h"
 #include "tools/files/staged_file.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
@@ -27,82 +25,37 @@ namespace {
 constexpr int kExitNoSetting = kExitProblems;  // no setting makes every device fit
 
 constexpr const char* kPrefix = "hpcpad advise: ";
-constexpr const char* kUsageLine =
-    "usage: hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug PORT=DEVICE... "
-    "[PLATFORM.json]";
-constexpr const char* kUsage =
-    "usage: hpcpad advise [--json] [--smallest] [--svg FILE] [-o FILE] --plug PORT=DEVICE...\n"
-    "                     [PLATFORM.json]\n"
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", nullptr, "the same facts as one JSON object"},
+    {"--smallest", nullptr,
+     "search every amount down to the smallest that fits; a warning names each port whose "
+     "reserve that shrinks"},
+    {"-o", "FILE", "write the advised platform file", kOutputPath},
+    {"--svg", "FILE", "draw the check's tree, the reserves beside the needs, as a picture",
+     kOutputPath},
+    {"--plug", "PORT=DEVICE",
+     "a device (a device file or an lspci dump) for the hot-plug port (bb:dd.f or its name); at "
+     "least one",
+     kRepeatable | kRequired},
+};
+
+}  // namespace
+
+const CommandUsage kAdviseUsage = {
+    Options(kOptions), "[PLATFORM.json]",
     "Finds settings of PLATFORM.json (without it, the built-in default board)\n"
     "with which every device fits at its port at once: starting from the\n"
     "board's own, it only raises amounts and changes as few fields as it can\n"
     "(the amounts, the hot-plug switches, 64-bit prefetchable memory, the\n"
     "overrides). It prints the platform-file fields to change, every hot-plug\n"
     "port's reserve before -> after, and checks the advice by simulating the\n"
-    "advised platform again with the devices plugged.\n"
-    "  --plug PORT=DEVICE  a device (a device file or an lspci dump) for the\n"
-    "                hot-plug port (bb:dd.f or its name); repeatable, at least one\n"
-    "  --smallest    search every amount down to the smallest that fits; a\n"
-    "                warning names each port whose reserve that shrinks\n"
-    "  --json        the same facts as one JSON object\n"
-    "  --svg FILE    draw the check's tree, the reserves beside the needs, as a\n"
-    "                picture\n"
-    "  -o FILE       write the advised platform file\n"
+    "advised platform again with the devices plugged.\n",
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
-    "docs/device-format.md explains the advice.\n";
+    "docs/device-format.md explains the advice.\n"};
 
-struct AdviseArguments {
-  bool help = false;
-  bool json = false;
-  bool smallest = false;
-  std::string svgPath;
-  std::string outputPath;
-  std::string platformPath;
-  std::vector<std::string> plugs;
-};
-
-bool ParseArguments(const std::vector<std::string>& args, AdviseArguments* parsed,
-                    std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      parsed->help = true;
-    } else if (arg == "--json") {
-      parsed->json = true;
-    } else if (arg == "--smallest") {
-      parsed->smallest = true;
-    } else if (arg == "--plug" || arg == "--svg" || arg == "-o") {
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        *error = arg + (arg == "--plug"  ? " needs PORT=DEVICE"
-                        : arg == "--svg" ? " needs the path of the picture"
-                                         : " needs the path of the platform file");
-        return false;
-      }
-      std::string& value = arg == "--plug"  ? parsed->plugs.emplace_back()
-                           : arg == "--svg" ? parsed->svgPath
-                                            : parsed->outputPath;
-      if (arg != "--plug" && !value.empty()) {
-        *error = arg + " is given twice";
-        return false;
-      }
-      value = args[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + ShownArgument(arg) + " (" + kUsageLine + ")";
-      return false;
-    } else if (parsed->platformPath.empty()) {
-      parsed->platformPath = arg;
-    } else {
-      *error = "one platform file at a time";
-      return false;
-    }
-  }
-  if (parsed->plugs.empty() && !parsed->help) {
-    *error = std::string("give at least one --plug PORT=DEVICE (") + kUsageLine + ")";
-    return false;
-  }
-  return true;
-}
+namespace {
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
   out << "Platform: " << EscapeControls(name) << "\n";
@@ -178,39 +131,39 @@ bool WriteAdvisedPlatform(const std::string& path, const PlatformSpec& platform,
          file.Commit(error);
 }
 
-int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  AdviseArguments parsed;
-  if (std::optional<int> answered =
-          AnswerCommandLine(args, ParseArguments, kPrefix, kUsage, &parsed, out, err)) {
-    return *answered;
-  }
+int Advise(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   std::string error;
+  std::string platformPath;
+  if (!ReadPlatformOperand(line, &platformPath, &error) ||
+      !CheckPlugTexts(line.Values("--plug"), &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
-  if ((!parsed.platformPath.empty() &&
-       !LoadNamedPlatformFile(parsed.platformPath, &platform, &error)) ||
-      !ParsePlugArguments(parsed.plugs, &plugs, &error)) {
+  if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
+      !ParsePlugArguments(line.Values("--plug"), &plugs, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   Advice advice;
   AdviseOptions options;
-  options.smallest = parsed.smallest;
+  options.smallest = line.Has("--smallest");
   if (!AdviseSettings(platform, plugs, options, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!parsed.svgPath.empty() &&
-      !WriteSvgFile(parsed.svgPath, platform.name, advice.check, &error)) {
+  if (line.Has("--svg") &&
+      !WriteSvgFile(line.Value("--svg"), platform.name, advice.check, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!parsed.outputPath.empty() &&
-      !WriteAdvisedPlatform(parsed.outputPath, advice.advised, &error)) {
+  if (line.Has("-o") && !WriteAdvisedPlatform(line.Value("-o"), advice.advised, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (parsed.json) {
+  if (line.Has("--json")) {
     WriteJson(platform.name, advice, out);
   } else {
     WriteText(platform.name, advice, out);
@@ -220,13 +173,4 @@ int Advise(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 }  // namespace
 
-int RunAdviseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  try {
-    return Advise(args, out, err);
-  } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
-  } catch (...) {
-    err << kPrefix << "internal error\n";
-  }
-  return kExitFailed;
-}
+int AdviseCommand(const CommandLine& line, CommandIo& io) { return Advise(line, io); }

@@ -1,11 +1,9 @@
-// What every hpcpad command shares: its exit statuses, and the answer to a
-// wrong command line or to --help before the command runs.
+// What every hpcpad command shares: its exit statuses, and one way to refuse
+// a wrong command line.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "tools/text/shown_text.h"
 
@@ -17,22 +15,9 @@ inline constexpr int kExitUsage = 2;  // a wrong command line
 // plugged device that does not fit, no setting that makes every device fit.
 inline constexpr int kExitProblems = 3;
 
-// Parses args into parsed with parse (bool(args, Arguments*, std::string*
-// error)). Returns the status when the command line is already answered: a
-// wrong one as one line on err, starting with prefix (kExitUsage), or --help
-// as usage on out (kExitOk). Returns nullopt when the command should run.
-template <typename Arguments, typename Parse>
-std::optional<int> AnswerCommandLine(const std::vector<std::string>& args, Parse parse,
-                                     const char* prefix, const char* usage, Arguments* parsed,
-                                     std::ostream& out, std::ostream& err) {
-  std::string error;
-  if (!parse(args, parsed, &error)) {
-    err << prefix << EscapeControls(error) << "\n";
-    return kExitUsage;
-  }
-  if (parsed->help) {
-    out << usage;
-    return kExitOk;
-  }
-  return std::nullopt;
+// Writes "PREFIXmessage" as one line to err and returns kExitUsage, for an
+// operand the option parser cannot judge.
+inline int RefuseCommandLine(std::ostream& err, const char* prefix, const std::string& message) {
+  err << prefix << EscapeControls(message) << "\n";
+  return kExitUsage;
 }

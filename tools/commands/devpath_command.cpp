@@ -10,6 +10,7 @@
 #include "sim/boot/session.h"
 #include "sim/firmware/firmware.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
 #include "tools/text/device_path_text.h"
@@ -17,9 +18,13 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: hpcpad devpath HEX...\n"
-    "       hpcpad devpath -\n"
+constexpr const char* kPrefix = "hpcpad devpath: ";
+
+}  // namespace
+
+const CommandUsage kDevpathUsage = {
+    {},
+    "HEX... | -",
     "Each HEX is one device path as a firmware variable stores it: its nodes back\n"
     "to back, ending with the End Entire node 7F FF 04 00, as hex digits in either\n"
     "case. Blanks (spaces, tabs) may stand between bytes but not inside one;\n"
@@ -30,9 +35,10 @@ constexpr const char* kUsage =
     "status is then 1. A wrong command line is one line and status 2.\n"
     "Example: hpcpad devpath \"02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 04 1C 7F FF 04 "
     "00\"\n"
-    "prints PciRoot(0x0)/Pci(0x1C,0x4).\n";
+    "prints PciRoot(0x0)/Pci(0x1C,0x4).\n",
+    ""};
 
-constexpr const char* kPrefix = "hpcpad devpath: ";
+namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -144,15 +150,14 @@ bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
-int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
-    return 0;
-  }
+int DevpathCommand(const CommandLine& line, CommandIo& io) {
+  const std::vector<std::string>& args = line.operands;
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   if (args.empty()) {
-    err << kUsage;
-    return kExitUsage;
+    return RefuseCommandLine(err, kPrefix,
+                             "give one device path as hex per argument, or - (" +
+                                 UsageLine(*FindCommand("devpath")) + ")");
   }
   bool readInput = args.size() == 1 && args[0] == "-";
   for (const std::string& arg : args) {
@@ -173,7 +178,7 @@ int RunDevpathCommand(const std::vector<std::string>& args, std::istream& in, st
 
   bool allGood = true;
   if (readInput) {
-    allGood = RenderStandardInput(in, out, err);
+    allGood = RenderStandardInput(io.in, out, err);
   } else {
     for (size_t i = 0; i < args.size(); ++i) {
       allGood &= RenderPath("argument " + std::to_string(i + 1), args[i], out, err);

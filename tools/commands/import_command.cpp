@@ -2,7 +2,6 @@
 // writes a platform file that `hpcpad simulate` boots. Bad input is one line
 // "hpcpad import: FILE:LINE: ..." and exit status 1, with nothing written to
 // standard output.
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
 #include "tools/lspci/board_import.h"
@@ -20,62 +20,52 @@
 namespace {
 
 constexpr const char* kPrefix = "hpcpad import: ";
-constexpr const char* kUsage = "usage: hpcpad import [--chipset 3|4|5] FILE|-";
-constexpr const char* kHelp =
-    "usage: hpcpad import [--chipset 3|4|5] FILE|-\n"
-    "Reads lspci output of a board (FILE, or standard input with -) and writes a\n"
-    "platform file that hpcpad simulate boots to standard output. lspci -x, -xxx\n"
-    "or -xxxx dumps, with or without the -v text, and -vvv text alone are read.\n"
-    "  --chipset 3|4|5  lay that chipset generation's Device ID at 00:1f.0\n"
-    "                   instead of the one derived from the dump\n"
-    "A bad input is one line \"hpcpad import: FILE:LINE: ...\" and exit status 1;\n"
-    "a wrong command line is one line and status 2.\n";
+
+constexpr OptionSpec kOptions[] = {
+    {"--chipset", "3|4|5",
+     "lay that chipset generation's Device ID at 00:1f.0 instead of the one derived from the "
+     "dump"},
+};
 
 // Where standard input is read (FILE is -), as errors name it.
 constexpr const char* kStandardInput = "standard input";
 
-struct ImportArguments {
-  bool help = false;
-  bool chipsetGiven = false;
-  std::string path;
-  ImportOptions options;
-};
+}  // namespace
 
-bool ParseArguments(const std::vector<std::string>& args, ImportArguments* parsed,
-                    std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      parsed->help = true;
-    } else if (arg == "--chipset") {
-      if (parsed->chipsetGiven) {
-        *error = "--chipset is given twice; one chipset generation at a time";
-        return false;
-      }
-      parsed->chipsetGiven = true;
-      int generation = i + 1 < args.size() && args[i + 1].size() == 1 ? args[i + 1][0] - '0' : 0;
-      if (GenerationDeviceId(generation) == 0) {
-        *error = "--chipset needs a generation the driver knows: 3, 4 or 5 (" +
-                 std::string(kUsage) + ")";
-        return false;
-      }
-      parsed->options.chipsetGeneration = generation;
-      ++i;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + ShownArgument(arg) + " (" + kUsage + ")";
-      return false;
-    } else if (parsed->path.empty()) {
-      parsed->path = arg;
-    } else {
-      *error = "one input at a time (" + ShownArgument(parsed->path) + ", then " +
-               ShownArgument(arg) + ")";
+const CommandUsage kImportUsage = {
+    Options(kOptions), "FILE|-",
+    "Reads lspci output of a board (FILE, or standard input with -) and writes a\n"
+    "platform file that hpcpad simulate boots to standard output. lspci -x, -xxx\n"
+    "or -xxxx dumps, with or without the -v text, and -vvv text alone are read.\n",
+    "A bad input is one line \"hpcpad import: FILE:LINE: ...\" and exit status 1;\n"
+    "a wrong command line is one line and status 2.\n"};
+
+namespace {
+
+// The input and the options; false with one line in *error for a chipset
+// the driver does not know, no input, or a second one.
+bool ReadArguments(const CommandLine& line, std::string* path, ImportOptions* options,
+                   std::string* error) {
+  const std::string& chipset = line.Value("--chipset");
+  if (line.Has("--chipset")) {
+    int generation = chipset.size() == 1 ? chipset[0] - '0' : 0;
+    if (GenerationDeviceId(generation) == 0) {
+      *error =
+          "--chipset needs a generation the driver knows: 3, 4 or 5, got " + ShownArgument(chipset);
       return false;
     }
+    options->chipsetGeneration = generation;
   }
-  if (parsed->path.empty() && !parsed->help) {
-    *error = std::string("no input given (") + kUsage + ")";
+  if (line.operands.empty() || line.operands[0].empty()) {
+    *error = "no input given (" + UsageLine(*FindCommand("import")) + ")";
     return false;
   }
+  if (line.operands.size() > 1) {
+    *error = "one input at a time (" + ShownArgument(line.operands[0]) + ", then " +
+             ShownArgument(line.operands[1]) + ")";
+    return false;
+  }
+  *path = line.operands[0];
   return true;
 }
 
@@ -92,33 +82,33 @@ std::string BoardName(const std::string& path) {
   return std::filesystem::path(path).stem().string();
 }
 
-int Import(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
-  ImportArguments parsed;
-  if (std::optional<int> answered =
-          AnswerCommandLine(args, ParseArguments, kPrefix, kHelp, &parsed, out, err)) {
-    return *answered;
+int Import(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
+  std::string error, path;
+  ImportOptions options;
+  if (!ReadArguments(line, &path, &options, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
   }
-  std::string error;
   std::string text;
-  if (!ReadInput(parsed.path, in, &text, &error)) {
+  if (!ReadInput(path, io.in, &text, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   // Every line about the input names it as an argument is shown.
-  const std::string shownPath = ShownArgument(parsed.path);
+  const std::string shownPath = ShownArgument(path);
   std::istringstream lines(text);
   LspciDump dump;
   LspciError fault;
   PlatformSpec platform;
   std::vector<std::string> notices;
   if (!ReadLspciOutput(lines, &dump, &fault) ||
-      !ImportBoard(dump, parsed.options, &platform, &notices, &fault)) {
+      !ImportBoard(dump, options, &platform, &notices, &fault)) {
     err << kPrefix << shownPath << ":" << fault.line << ": " << EscapeControls(fault.message)
         << "\n";
     return kExitFailed;
   }
-  platform.name = BoardName(parsed.path);
+  platform.name = BoardName(path);
   if (dump.skippedLines != 0) {
     err << kPrefix << shownPath << ": skipped " << dump.skippedLines
         << (dump.skippedLines == 1 ? " line that is" : " lines that are") << " not lspci output\n";
@@ -132,14 +122,4 @@ int Import(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
 }  // namespace
 
-int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                     std::ostream& err) {
-  try {
-    return Import(args, in, out, err);
-  } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
-  } catch (...) {
-    err << kPrefix << "internal error\n";
-  }
-  return kExitFailed;
-}
+int ImportCommand(const CommandLine& line, CommandIo& io) { return Import(line, io); }

@@ -1,14 +1,13 @@
-// hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]:
-// wraps the driver image in a PI firmware file (a DXE driver) for a board's
+// hpcpad package: wraps the driver image in a PI firmware file (a DXE driver) for a board's
 // firmware volume, and optionally a minimal volume holding just that file for
 // tools that read whole firmware images.
-#include <exception>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
 #include "tools/files/staged_file.h"
@@ -22,23 +21,28 @@
 namespace {
 
 constexpr const char* kPrefix = "hpcpad package: ";
-constexpr const char* kUsage =
-    "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]";
-constexpr const char* kHelp =
-    "usage: hpcpad package IMAGE -o FILE.ffs [--volume FILE.fd] [--depex GUID,...|TRUE]\n"
+
+constexpr OptionSpec kOptions[] = {
+    {"-o", "FILE.ffs", "the firmware file to write", kRequired | kOutputPath},
+    {"--volume", "FILE.fd", "also write a minimal firmware volume holding only it", kOutputPath},
+    {"--depex", "GUID,...|TRUE",
+     "the protocols the driver waits for (TRUE: none); by default the variable architectural "
+     "protocol and the SA port policy protocol"},
+};
+
+}  // namespace
+
+const CommandUsage kPackageUsage = {
+    Options(kOptions), "IMAGE",
     "Wraps the driver image IMAGE in a PI firmware file, a DXE driver, for a\n"
-    "board's firmware volume.\n"
-    "  -o FILE.ffs       the firmware file to write\n"
-    "  --volume FILE.fd  also write a minimal firmware volume holding only it\n"
-    "  --depex GUID,...  the protocols the driver waits for (TRUE: none); by\n"
-    "                    default the variable architectural protocol and the SA\n"
-    "                    port policy protocol\n"
+    "board's firmware volume.\n",
     "Each output is a regular file, new or replaced whole; another kind of file\n"
     "(a device, a symbolic link) is refused. Exit status: 0 written, 1 the image,\n"
-    "the list or an output cannot be used, 2 a wrong command line.\n";
+    "the list or an output cannot be used, 2 a wrong command line.\n"};
+
+namespace {
 
 struct PackageArguments {
-  bool help = false;
   std::string imagePath;
   std::string filePath;
   std::string volumePath;
@@ -56,60 +60,23 @@ bool SamePath(const std::string& a, const std::string& b) {
   return resolvedA == resolvedB;
 }
 
-// Stores the value of -o, --volume or --depex; false with one line in *error
-// when the option was given before, as a second value would silently win.
-bool TakeOnce(const std::string& option, const std::string& value, PackageArguments* parsed,
-              std::string* error) {
-  bool given = option == "-o"         ? !parsed->filePath.empty()
-               : option == "--volume" ? !parsed->volumePath.empty()
-                                      : parsed->dependenciesGiven;
-  if (given) {
-    *error = option + " is given twice; one value at a time";
+// Returns false with one line in *error for a missing image, a second
+// image, or one path for both outputs.
+bool ReadArguments(const CommandLine& line, PackageArguments* parsed, std::string* error) {
+  if (line.operands.empty() || line.operands[0].empty()) {
+    *error = "needs an image (" + UsageLine(*FindCommand("package")) + ")";
     return false;
   }
-  if (option == "-o") parsed->filePath = value;
-  if (option == "--volume") parsed->volumePath = value;
-  if (option == "--depex") {
-    parsed->dependenciesGiven = true;
-    parsed->dependencies = value;
-  }
-  return true;
-}
-
-// Returns false with one line in *error for an unknown or repeated option,
-// an option without its value, a missing image or output, or a second image.
-bool ParseArguments(const std::vector<std::string>& args, PackageArguments* parsed,
-                    std::string* error) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-    if (isOption && arg == "--") {
-      optionsEnded = true;
-    } else if (isOption && (arg == "--help" || arg == "-h")) {
-      parsed->help = true;
-    } else if (isOption && (arg == "-o" || arg == "--volume" || arg == "--depex")) {
-      if (i + 1 == args.size()) {
-        *error = arg + " needs a value (" + kUsage + ")";
-        return false;
-      }
-      if (!TakeOnce(arg, args[++i], parsed, error)) return false;
-    } else if (isOption) {
-      *error = "unknown option " + ShownArgument(arg) + " (" + kUsage + ")";
-      return false;
-    } else if (parsed->imagePath.empty()) {
-      parsed->imagePath = arg;
-    } else {
-      *error = "one image at a time (" + ShownArgument(parsed->imagePath) + ", then " +
-               ShownArgument(arg) + ")";
-      return false;
-    }
-  }
-  if (parsed->help) return true;
-  if (parsed->imagePath.empty() || parsed->filePath.empty()) {
-    *error = std::string("needs an image and -o FILE.ffs (") + kUsage + ")";
+  if (line.operands.size() > 1) {
+    *error = "one image at a time (" + ShownArgument(line.operands[0]) + ", then " +
+             ShownArgument(line.operands[1]) + ")";
     return false;
   }
+  parsed->imagePath = line.operands[0];
+  parsed->filePath = line.Value("-o");
+  parsed->volumePath = line.Value("--volume");
+  parsed->dependenciesGiven = line.Has("--depex");
+  parsed->dependencies = line.Value("--depex");
   if (!parsed->volumePath.empty() && SamePath(parsed->volumePath, parsed->filePath)) {
     *error = "the firmware file and the volume need different paths";
     return false;
@@ -137,13 +104,12 @@ bool BuildOutputs(const PackageArguments& parsed, std::vector<uint8_t>* file,
   return parsed.volumePath.empty() || BuildFirmwareVolume(*file, volume, error);
 }
 
-int Package(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Package(const CommandLine& line, CommandIo& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   PackageArguments parsed;
-  if (std::optional<int> answered =
-          AnswerCommandLine(args, ParseArguments, kPrefix, kHelp, &parsed, out, err)) {
-    return *answered;
-  }
   std::string error;
+  if (!ReadArguments(line, &parsed, &error)) return RefuseCommandLine(err, kPrefix, error);
   std::vector<uint8_t> file, volume;
   if (!BuildOutputs(parsed, &file, &volume, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
@@ -170,15 +136,4 @@ int Package(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 }  // namespace
 
-int RunPackageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  // Nothing may escape as a crash: anything unforeseen is one line and a
-  // failed status.
-  try {
-    return Package(args, out, err);
-  } catch (const std::exception& e) {
-    err << kPrefix << "internal error: " << EscapeControls(e.what()) << "\n";
-  } catch (...) {
-    err << kPrefix << "internal error\n";
-  }
-  return kExitFailed;
-}
+int PackageCommand(const CommandLine& line, CommandIo& io) { return Package(line, io); }

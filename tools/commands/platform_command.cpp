@@ -6,28 +6,23 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
+#include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
 #include "tools/platform/platform_file.h"
 #include "tools/text/shown_text.h"
 
-namespace {
+const CommandUsage kPlatformUsage = {
+    {},
+    "",
+    "Prints the built-in default board as a platform file (docs/platform-format.md).\n",
+    ""};
 
-constexpr const char* kUsage =
-    "usage: hpcpad platform\n"
-    "Prints the built-in default board as a platform file (docs/platform-format.md).\n";
-
-}  // namespace
-
-int RunPlatformCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
-    return 0;
+int PlatformCommand(const CommandLine& line, CommandIo& io) {
+  if (!line.operands.empty()) {
+    return RefuseCommandLine(
+        io.err, "hpcpad platform: ", "takes no arguments, got " + ShownArgument(line.operands[0]));
   }
-  if (!args.empty()) {
-    err << "hpcpad platform: takes no arguments, got " << ShownArgument(args[0]) << "\n";
-    return 2;
-  }
-  out << FormatPlatformText(DefaultPlatform());
-  out.flush();
-  return out ? 0 : 1;
+  io.out << FormatPlatformText(DefaultPlatform());
+  io.out.flush();
+  return io.out ? kExitOk : kExitFailed;
 }

@@ -4,7 +4,11 @@
 #include <limits>
 #include <optional>
 
-#include "handoff/pch_root_ports.h"
+#include "handoff/root_ports.h"
+#include "include/platform_layouts.h"
+#include "padding/port_controller.h"
+#include "sim/platform/platform_firmware.h"
+#include "sim/platform/setup_variables.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file_schema.h"
@@ -158,14 +162,21 @@ void CollectReserves(const std::vector<BootNodeReport>& nodes, const std::string
   }
 }
 
-// The kind of a root port by its device number, as the policy recognises it.
+// The kind of a root port by its device number, as the driver's one table
+// classifies it.
 enum class PortSource { None, Sa, Pch, Integrated };
 
 PortSource SourceOf(uint8_t device) {
-  if (device == 1 || device == 6) return PortSource::Sa;
-  if (device >= 27 && device <= 29) return PortSource::Pch;
-  if (device == 7) return PortSource::Integrated;
-  return PortSource::None;
+  switch (RootPortKindOf(device)) {
+    case SaPort:
+      return PortSource::Sa;
+    case PchPort:
+      return PortSource::Pch;
+    case IntegratedPort:
+      return PortSource::Integrated;
+    default:
+      return PortSource::None;
+  }
 }
 
 // The plugs below one root port, and where its amounts come from.
@@ -749,10 +760,8 @@ class Adviser {
   // chipset's registers, as the driver resolves it.
   bool CouldBePchPort(size_t i, const RootPortGroup& group) const {
     if (i >= kPchRootPortCount) return false;
-    const PchRootPortController& controller =
-        PchRootPortControllerTable[i / kPortsPerRootPortController];
-    return controller.Device == group.device &&
-           (RootPortFunctionField(platform_.chipset, i) & 0x7) == group.function;
+    return kRootPorts.PchDevices[i / kPchRootPortsPerDevice] == group.device &&
+           (RootPortFunctionField(platform_.chipset, i) & kRootPortFunctionMask) == group.function;
   }
 
   size_t IntegratedIndex(uint8_t function) const {
@@ -781,16 +790,26 @@ class Adviser {
     Switch(p, "protocols.integratedPadding.blockPresent", padding.blockPresent, 1);
   }
 
+  // The "Setup" variable as the driver reads it (zeros past a short one), or
+  // false when the driver reads none: missing, or larger than its buffer.
+  bool SetupAsRead(std::vector<uint8_t>* bytes) const {
+    if (!platform_.setup.present || platform_.setup.size > kSetupBytes) return false;
+    *bytes = BuildSetup(platform_.setup);
+    bytes->resize(kSetupBytes);
+    return true;
+  }
+
+  // The hand-off controller the driver finds for the port, or -1.
   int ControllerEntry(uint8_t kind, size_t index) const {
-    const ControllerHandOffHobSpec& hob = platform_.controllerHandOffHob;
-    if (!hob.present) return -1;
-    for (size_t c = 0; c < kHandOffEntryCount; ++c) {
-      const HandOffControllerSpec& entry = hob.controllers[c];
-      if (entry.present == 1 && entry.portKind == kind && entry.rootPortNumber == index + 1) {
-        return static_cast<int>(c);
-      }
+    std::vector<uint8_t> setup;
+    if (!platform_.controllerHandOffHob.present || index >= kNoPortController ||
+        !SetupAsRead(&setup)) {
+      return -1;
     }
-    return -1;
+    std::vector<uint8_t> hob = BuildControllerHandOffHob(platform_.controllerHandOffHob);
+    uint8_t controller = FindHandOffController(
+        hob.data(), setup.data(), static_cast<uint8_t>(index), static_cast<RootPortKind>(kind));
+    return controller == kNoPortController ? -1 : controller;
   }
 
   size_t FreeEntry() const {
@@ -801,15 +820,25 @@ class Adviser {
     return 0;
   }
 
+  // Whether the driver takes controller c's record of the padding protocol
+  // (c as ControllerEntry found it).
   bool ControllerOverrideOn(size_t c) const {
-    const SetupSpec& setup = platform_.setup;
-    return setup.present && setup.controllerOverrideEnable == 1 &&
-           setup.paddingOverrideMaster == 1 && setup.controllerEnable[c] == 1 &&
-           platform_.controllerPadding.present;
+    std::vector<uint8_t> setup;
+    return SetupAsRead(&setup) && platform_.controllerPadding.present &&
+           c < kControllerPaddingRecordCount &&
+           OverridesSwitchedOn(setup.data(), kSetupControllerOverrideEnableOffset);
   }
 
   int UseControllerOverride(PlatformSpec& p, uint8_t kind, size_t index, int controller) {
     ControllerHandOffHobSpec& hob = p.controllerHandOffHob;
+    // An entry that names the port already only needs switching on.
+    for (size_t c = 0; c < kHandOffEntryCount && controller < 0 && hob.present; ++c) {
+      const HandOffControllerSpec& entry = hob.controllers[c];
+      if (entry.present == kHandOffPresent && entry.portKind == kind &&
+          entry.rootPortNumber == index + 1) {
+        controller = static_cast<int>(c);
+      }
+    }
     if (controller < 0) {
       for (size_t c = 0; c < kHandOffEntryCount && controller < 0; ++c) {
         if (!hob.present || hob.controllers[c].present != 1) controller = static_cast<int>(c);

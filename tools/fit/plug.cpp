@@ -68,13 +68,54 @@ bool PathTo(std::vector<BootNodeReport>& nodes, const BootNodeReport* target,
 
 }  // namespace
 
-bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error) {
+namespace {
+
+// The port's part of "PORT=DEVICE"; false with one line in *error when
+// either part is missing.
+bool SplitPlugText(const std::string& text, std::string* port, std::string* error) {
   size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
     *error = "--plug needs PORT=DEVICE, got " + Quoted(text);
     return false;
   }
-  plug->portText = text.substr(0, equals);
+  *port = text.substr(0, equals);
+  return true;
+}
+
+}  // namespace
+
+bool CheckPlugTexts(const std::vector<std::string>& texts, std::string* error) {
+  std::vector<std::string> ports;
+  for (const std::string& text : texts) {
+    std::string port;
+    if (!SplitPlugText(text, &port, error)) return false;
+    for (const std::string& earlier : ports) {
+      if (earlier == port) {
+        *error = "--plug " + Quoted(port) + ": the port is given twice";
+        return false;
+      }
+    }
+    ports.push_back(port);
+  }
+  return true;
+}
+
+bool CheckPortsDiffer(const std::vector<PlugArgument>& plugs, std::string* error) {
+  for (size_t i = 0; i < plugs.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (plugs[j].rootBridge == plugs[i].rootBridge && plugs[j].path == plugs[i].path) {
+        *error = "--plug " + Quoted(plugs[i].portText) + ": the port is given twice (as " +
+                 Quoted(plugs[j].portText) + " before)";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error) {
+  if (!SplitPlugText(text, &plug->portText, error)) return false;
+  size_t equals = plug->portText.size();
   plug->devicePath = text.substr(equals + 1);
   return LoadDeviceFile(plug->devicePath, &plug->device, error);
 }

@@ -21,6 +21,14 @@ struct PlugArgument {
   std::vector<std::pair<uint8_t, uint8_t>> path;
 };
 
+// Whether each --plug text is PORT=DEVICE with neither part empty and no
+// port given twice by the same text: what the command line alone shows.
+// Returns false with one line in *error.
+bool CheckPlugTexts(const std::vector<std::string>& texts, std::string* error);
+// Whether the resolved plugs (ResolvePlugPorts) name different ports, a port
+// and its name alike. Returns false with one line in *error.
+bool CheckPortsDiffer(const std::vector<PlugArgument>& plugs, std::string* error);
+
 // Splits "PORT=DEVICE" and reads the device. Returns false with one line in
 // *error.
 bool ParsePlugArgument(const std::string& text, PlugArgument* plug, std::string* error);

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "handoff/root_ports.h"
 #include "include/byte_access.h"
 #include "include/pci_registers.h"
 #include "include/platform_layouts.h"
@@ -22,20 +23,6 @@
 namespace {
 
 using namespace pci;
-
-// PCH root ports: index i has its device from i / 8 and its function in the
-// 4-bit field i mod 4 of chipset register i / 4.
-constexpr uint8_t kPchDeviceOfEight[] = {0x1C, 0x1D, 0x1B};
-constexpr size_t kPchPortsPerDevice = 8;
-
-// SA root ports k = 0 to 3 at fixed places.
-struct SaPlace {
-  uint8_t device;
-  uint8_t function;
-};
-constexpr SaPlace kSaPlaces[] = {{1, 0}, {1, 1}, {1, 2}, {6, 0}};
-
-constexpr uint8_t kIntegratedDevice = 7;
 
 constexpr int kCapabilityWalkLimit = 48;  // entries that fit in 0x40 to 0xFF
 constexpr uint8_t kWindowAlignBits = 20;  // memory windows come in 1 MiB granules
@@ -164,6 +151,37 @@ struct RootPort {
   FirmwareReserve reserve;
 };
 
+// "1, 6, 7, 27-29": the devices where the driver takes root ports, runs of
+// three or more as a range.
+std::string RootPortDevicesText() {
+  std::set<unsigned> devices(std::begin(kRootPorts.PchDevices), std::end(kRootPorts.PchDevices));
+  for (const RootPortPlace& place : kRootPorts.SaPorts) devices.insert(place.Device);
+  devices.insert(kRootPorts.IntegratedDevice);
+  std::string text;
+  for (auto at = devices.begin(); at != devices.end();) {
+    auto end = at;
+    while (std::next(end) != devices.end() && *std::next(end) == *end + 1) ++end;
+    bool range = *end - *at >= 2;
+    text += (text.empty() ? "" : ", ") + std::to_string(*at);
+    if (range) text += "-" + std::to_string(*end);
+    at = range ? std::next(end) : std::next(at);
+  }
+  return text;
+}
+
+// "1/0, 1/1, 1/2 and 6/0": the SA ports' places, device/function, in order.
+std::string SaPortPlacesText() {
+  std::vector<std::string> places;
+  for (const RootPortPlace& place : kRootPorts.SaPorts) {
+    places.push_back(std::to_string(place.Device) + "/" + std::to_string(place.Function));
+  }
+  std::string text;
+  for (size_t i = 0; i < places.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
+  }
+  return text;
+}
+
 class Deriver {
  public:
   Deriver(PlatformSpec& platform, const ImportOptions& options, std::vector<std::string>& facts,
@@ -178,16 +196,17 @@ class Deriver {
     DeriveChipset();
     for (const RootPort& port : ports) {
       uint8_t device = port.node->device;
-      if (device == kPchDeviceOfEight[0] || device == kPchDeviceOfEight[1] ||
-          device == kPchDeviceOfEight[2]) {
+      uint8_t kind = RootPortKindOf(device);
+      if (kind == PchPort) {
         DerivePchPort(port);
-      } else if (device == kSaPlaces[0].device || device == kSaPlaces[3].device) {
+      } else if (kind == SaPort) {
         DeriveSaPort(port);
-      } else if (device == kIntegratedDevice) {
+      } else if (kind == IntegratedPort) {
         DeriveIntegratedPort(port);
       } else if (port.facts.hotPlug) {
         Unnamed(port, "device " + std::to_string(device) +
-                          " is none where the driver looks for root ports (1, 6, 7, 27-29)");
+                          " is none where the driver looks for root ports (" +
+                          RootPortDevicesText() + ")");
       }
     }
   }
@@ -249,10 +268,9 @@ class Deriver {
   // The index of a PCH port: Port Number - 1 when that index belongs to its
   // device, else the device's first free index.
   int ChoosePchIndex(const RootPort& port) {
-    uint8_t device = port.node->device;
-    size_t eight = 0;
-    while (kPchDeviceOfEight[eight] != device) ++eight;
-    size_t first = eight * kPchPortsPerDevice, last = first + kPchPortsPerDevice;
+    const uint8_t* devices = kRootPorts.PchDevices;
+    size_t eight = std::find(devices, devices + kPchRootPortDevices, port.node->device) - devices;
+    size_t first = eight * kPchRootPortsPerDevice, last = first + kPchRootPortsPerDevice;
     size_t preferred = size_t{port.facts.portNumber} - 1;
     if (port.facts.portNumber != 0 && preferred >= first && preferred < last &&
         usedPchIndex_.insert(preferred).second) {
@@ -339,13 +357,15 @@ class Deriver {
 
   void DeriveSaPort(const RootPort& port) {
     int k = -1;
-    for (size_t i = 0; i < std::size(kSaPlaces); ++i) {
-      if (kSaPlaces[i].device == port.node->device && kSaPlaces[i].function == port.node->function)
+    for (size_t i = 0; i < std::size(kRootPorts.SaPorts); ++i) {
+      const RootPortPlace& place = kRootPorts.SaPorts[i];
+      if (place.Device == port.node->device && place.Function == port.node->function) {
         k = static_cast<int>(i);
+      }
     }
     if (!port.facts.hotPlug) return;
     if (k < 0) {
-      Unnamed(port, "the SA root ports are 1/0, 1/1, 1/2 and 6/0 only");
+      Unnamed(port, "the SA root ports are " + SaPortPlacesText() + " only");
       return;
     }
     platform_.saPortPolicy.protocolPresent = true;
