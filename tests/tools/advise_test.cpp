@@ -379,7 +379,8 @@ const FaultCase kFaults[] = {
                   Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "2 GiB"}}}))},
      {},
      3,
-     {"memory: the aperture: with variables.SaSetup.portMemSizeMb[0] = 65535 it lacks"}},
+     {"memory: the aperture: with variables.SaSetup.portMemSizeMb[0] = 65535 the 32-bit memory "
+      "aperture lacks"}},
     {"Limit_BusFF",
      DefaultPlatform,
      {"M.2 hot-plug slot=" + OneFunction("148-port switch", Switch(148))},

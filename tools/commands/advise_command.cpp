@@ -88,7 +88,7 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
   out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
   if (!advice.check.problems.empty()) {
     out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
-    for (const std::string& problem : advice.check.problems) {
+    for (const std::string& problem : ProblemTexts(advice.check.problems)) {
       out << "  - " << EscapeControls(problem) << "\n";
     }
   }
@@ -118,7 +118,7 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   }
   root["reserves"] = std::move(reserves);
   root["check"] = PlugsJson(advice.check);
-  root["problems"] = advice.check.problems;
+  root["problems"] = ProblemTexts(advice.check.problems);
   out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 

@@ -913,16 +913,14 @@ class Adviser {
         field->set(widest, field->max);
         Trial trial = Boot(widest);
         if (!trial.ran) return head + "the boot with " + field->key + " at its largest failed";
-        const BootNodeReport* root = Root(trial.report, group);
         const ResourceVerdict& verdict = trial.report.plugs[i].resources[r];
-        if (r == kBuses) return head + BusLimit(root, plan, verdict);
-        if (root != nullptr) {
-          const WindowReport& window = root->windows[r - 1];
-          if (window.size != 0 && !window.assigned) {
-            return head + "the aperture: with " + field->key + " = " + std::to_string(field->max) +
-                   " it lacks " + ResourceSizeText(window.missing) + " for the port's window of " +
-                   ResourceSizeText(window.size);
-          }
+        if (r == kBuses) return head + BusLimit(trial.report, group, plan, verdict);
+        if (const BootProblem* left =
+                ProblemAt(trial.report, group, ProblemKind::WindowLeftUnassigned, r)) {
+          return head + "the aperture: with " + field->key + " = " + std::to_string(field->max) +
+                 " the " + ApertureName(left->aperture) + " aperture lacks " +
+                 ResourceSizeText(left->amount) + " for the port's window of " +
+                 ResourceSizeText(left->size);
         }
         if (verdict.fits) {
           return head + "it fits only with " + field->key + " at " + std::to_string(field->max) +
@@ -951,15 +949,44 @@ class Adviser {
     return nullptr;
   }
 
-  // Bus FF when the port's range, counted from its first bus, would pass
-  // it; the 8-bit count otherwise.
-  std::string BusLimit(const BootNodeReport* root, const Plan& plan,
+  // The boot's problem of this kind at the group's root port (for a window,
+  // of the resource's window), or null.
+  static const BootProblem* ProblemAt(const BootReport& report, const RootPortGroup& group,
+                                      ProblemKind kind, size_t resource) {
+    for (const BootProblem& problem : report.problems) {
+      if (problem.kind != kind || problem.rootBridge != group.rootBridge || problem.bus != 0 ||
+          problem.device != group.device || problem.function != group.function) {
+        continue;
+      }
+      if (kind != ProblemKind::WindowLeftUnassigned ||
+          static_cast<size_t>(problem.window) == resource - 1) {
+        return &problem;
+      }
+    }
+    return nullptr;
+  }
+
+  static const char* ApertureName(ApertureKind aperture) {
+    switch (aperture) {
+      case ApertureKind::Memory32:
+        return "32-bit memory";
+      case ApertureKind::Memory64:
+        return "64-bit memory";
+      case ApertureKind::Io:
+        return "I/O";
+    }
+    return "";
+  }
+
+  // Bus FF when the boot ended the port's range there (its problem says
+  // where the range starts); the 8-bit count otherwise.
+  std::string BusLimit(const BootReport& report, const RootPortGroup& group, const Plan& plan,
                        const ResourceVerdict& verdict) {
-    if (root != nullptr && root->secondaryBus != 0 &&
-        root->secondaryBus + uint64_t{0xFF} - 1 > kLastBus) {
-      uint64_t most = kLastBus - root->secondaryBus + 1;
+    if (const BootProblem* past =
+            ProblemAt(report, group, ProblemKind::BusRangePastLastBus, kBuses)) {
+      uint64_t most = kLastBus - past->firstBus + 1;
       char first[8];
-      std::snprintf(first, sizeof first, "%02X", root->secondaryBus);
+      std::snprintf(first, sizeof first, "%02X", past->firstBus);
       return std::string("bus FF: the root port's buses start at ") + first + ", so at most " +
              std::to_string(most) + " fit in its range; the device needs " +
              std::to_string(verdict.need);
