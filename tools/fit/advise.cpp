@@ -34,23 +34,32 @@ struct AmountRef {
   std::string key;
   uint64_t max = 0;
   std::vector<size_t> resources;  // PlugResource values
-  const char* limit = "";         // how a reason names the field's bound
+  std::string limit;              // how a reason names the field's bound
   std::function<uint64_t(const PlatformSpec&)> get;
   std::function<void(PlatformSpec&, uint64_t)> set;
 };
 
-template <typename T>
-AmountRef Amount(std::string key, std::vector<size_t> resources, const char* limit,
-                 std::function<T&(PlatformSpec&)> field, uint64_t max = 0) {
+// How a reason names the bound of a field, from the schema's width and
+// unit: "the 8-bit bus count", "the 16-bit MiB field".
+std::string LimitText(const platform_file::FieldReference& field) {
+  if (field.unit == "bits of alignment") return "the alignment (2^31 at most)";
+  std::string bits = "the " + std::to_string(8 * field.width) + "-bit ";
+  if (field.unit == "buses") return bits + "bus count";
+  return bits + field.unit + " field";
+}
+
+// The amount at key as the schema types it; max, when given, bounds it
+// further (an alignment is meaningful up to 2^31).
+AmountRef AmountAt(const std::string& key, std::vector<size_t> resources, uint64_t max = 0) {
   AmountRef ref;
-  ref.key = std::move(key);
-  ref.max = max != 0 ? max : std::numeric_limits<T>::max();
+  ref.key = key;
   ref.resources = std::move(resources);
-  ref.limit = limit;
-  ref.get = [field](const PlatformSpec& p) {
-    return static_cast<uint64_t>(field(const_cast<PlatformSpec&>(p)));
-  };
-  ref.set = [field](PlatformSpec& p, uint64_t v) { field(p) = static_cast<T>(v); };
+  platform_file::FieldReference field;
+  if (!platform_file::NumberField(key, &field)) return ref;  // max 0: nothing to search
+  ref.max = max != 0 ? std::min(max, field.max) : field.max;
+  ref.limit = LimitText(field);
+  ref.get = [field](const PlatformSpec& p) { return field.Get(p); };
+  ref.set = [field](PlatformSpec& p, uint64_t v) { field.Set(p, v); };
   return ref;
 }
 
@@ -58,61 +67,31 @@ std::string Indexed(const std::string& key, size_t index) {
   return key + "[" + std::to_string(index) + "]";
 }
 
-// The three setup amounts of an SA or PCH root port.
+// The three setup amounts of an SA or PCH root port. Prefetchable memory of
+// such a port lies in its memory window.
 std::vector<AmountRef> SetupAmounts(bool pch, size_t index, bool withIo) {
   std::string variable = pch ? "variables.PchSetup." : "variables.SaSetup.";
-  std::vector<AmountRef> refs;
-  refs.push_back(Amount<uint8_t>(Indexed(variable + "portBusCount", index), {kBuses},
-                                 "the 8-bit bus count", [pch, index](PlatformSpec& p) -> uint8_t& {
-                                   return pch ? p.pchSetup.portBusCount[index]
-                                              : p.saSetup.portBusCount[index];
-                                 }));
-  // Prefetchable memory of such a port lies in its memory window.
-  refs.push_back(Amount<uint16_t>(
-      Indexed(variable + "portMemSizeMb", index), {kMemory, kPrefetchable}, "the 16-bit MiB field",
-      [pch, index](PlatformSpec& p) -> uint16_t& {
-        return pch ? p.pchSetup.portMemSizeMb[index] : p.saSetup.portMemSizeMb[index];
-      }));
-  if (withIo) {
-    refs.push_back(Amount<uint8_t>(
-        Indexed(variable + "portIoSizeKb", index), {kIo}, "the 8-bit KiB field",
-        [pch, index](PlatformSpec& p) -> uint8_t& {
-          return pch ? p.pchSetup.portIoSizeKb[index] : p.saSetup.portIoSizeKb[index];
-        }));
-  }
+  std::vector<AmountRef> refs = {
+      AmountAt(Indexed(variable + "portBusCount", index), {kBuses}),
+      AmountAt(Indexed(variable + "portMemSizeMb", index), {kMemory, kPrefetchable})};
+  if (withIo) refs.push_back(AmountAt(Indexed(variable + "portIoSizeKb", index), {kIo}));
   return refs;
-}
-
-PaddingRecordSpec& Record(PlatformSpec& p, bool integrated, size_t index) {
-  return integrated ? p.integratedPadding.records[index] : p.controllerPadding.records[index];
 }
 
 // The amounts of an override's padding record; sizes before alignments, so
 // that the fewest fields change.
 std::vector<AmountRef> RecordAmounts(bool integrated, size_t index, bool withPrefetchable) {
-  std::string prefix = std::string(integrated ? "protocols.integratedPadding.records"
-                                              : "protocols.controllerPadding.records") +
-                       "[" + std::to_string(index) + "].";
-  auto field = [integrated, index](auto member) {
-    return [ integrated, index, member ](PlatformSpec & p) -> auto& {
-      return Record(p, integrated, index).*member;
-    };
-  };
+  std::string prefix = Indexed(integrated ? "protocols.integratedPadding.records"
+                                          : "protocols.controllerPadding.records",
+                               index) +
+                       ".";
   std::vector<AmountRef> refs;
-  refs.push_back(Amount<uint8_t>(prefix + "busCount", {kBuses}, "the 8-bit bus count",
-                                 field(&PaddingRecordSpec::busCount)));
-  refs.push_back(Amount<uint16_t>(prefix + "memSizeMb", {kMemory}, "the 16-bit MiB field",
-                                  field(&PaddingRecordSpec::memSizeMb)));
+  refs.push_back(AmountAt(prefix + "busCount", {kBuses}));
+  refs.push_back(AmountAt(prefix + "memSizeMb", {kMemory}));
+  if (withPrefetchable) refs.push_back(AmountAt(prefix + "pmemSizeMb", {kPrefetchable}));
+  refs.push_back(AmountAt(prefix + "memAlignBits", {kMemory}, kMaxAlignBits));
   if (withPrefetchable) {
-    refs.push_back(Amount<uint16_t>(prefix + "pmemSizeMb", {kPrefetchable}, "the 16-bit MiB field",
-                                    field(&PaddingRecordSpec::pmemSizeMb)));
-  }
-  refs.push_back(Amount<uint8_t>(prefix + "memAlignBits", {kMemory}, "the alignment (2^31 at most)",
-                                 field(&PaddingRecordSpec::memAlignBits), kMaxAlignBits));
-  if (withPrefetchable) {
-    refs.push_back(Amount<uint8_t>(prefix + "pmemAlignBits", {kPrefetchable},
-                                   "the alignment (2^31 at most)",
-                                   field(&PaddingRecordSpec::pmemAlignBits), kMaxAlignBits));
+    refs.push_back(AmountAt(prefix + "pmemAlignBits", {kPrefetchable}, kMaxAlignBits));
   }
   return refs;
 }
@@ -366,11 +345,15 @@ class Adviser {
     advice_.changes.push_back({key, before, after, std::move(setAmount)});
   }
 
-  template <typename T>
-  void Switch(PlatformSpec&, const std::string& key, T& field, uint64_t value) {
-    if (static_cast<uint64_t>(field) == value) return;
-    Change(key, static_cast<uint64_t>(field), value);
-    field = static_cast<T>(value);
+  // Sets the field at key, by the schema's reference to it, and records the
+  // change.
+  void SetField(PlatformSpec& p, const std::string& key, uint64_t value) {
+    platform_file::FieldReference field;
+    if (!platform_file::NumberField(key, &field)) return;
+    uint64_t before = field.Get(p);
+    if (before == value) return;
+    Change(key, field.Get(original_), value);
+    field.Set(p, value);
   }
 
   // --- the search of one amount
@@ -574,8 +557,8 @@ class Adviser {
       auto prepare = plan.prepare;
       wider.prepare = [this, prepare](PlatformSpec& p) {
         if (!prepare(p)) return false;
-        Switch(p, "variables.SaSetup.present", p.saSetup.present, 1);
-        Switch(p, "variables.SaSetup.pmem64BitEnable", p.saSetup.pmem64BitEnable, 1);
+        SetField(p, "variables.SaSetup.present", 1);
+        SetField(p, "variables.SaSetup.pmem64BitEnable", 1);
         return true;
       };
       return std::vector<Plan>{plan, wider};
@@ -632,9 +615,9 @@ class Adviser {
       setup.prepare = [this, group, pch](PlatformSpec& p) {
         if (!EnsureHotPlug(p, group)) return false;
         if (pch) {
-          Switch(p, "variables.PchSetup.present", p.pchSetup.present, 1);
+          SetField(p, "variables.PchSetup.present", 1);
         } else {
-          Switch(p, "variables.SaSetup.present", p.saSetup.present, 1);
+          SetField(p, "variables.SaSetup.present", 1);
         }
         return true;
       };
@@ -711,11 +694,12 @@ class Adviser {
   // set it (recorded as changes when record is true).
   std::vector<std::pair<std::string, SwitchOn>> HotPlugSwitches(const RootPortGroup& group) {
     std::vector<std::pair<std::string, SwitchOn>> switches;
-    auto on = [this](PlatformSpec& p, bool record, const std::string& key, auto& field) {
+    auto on = [this](PlatformSpec& p, bool record, const std::string& key) {
       if (record) {
-        Switch(p, key, field, 1);
+        SetField(p, key, 1);
       } else {
-        field = 1;
+        platform_file::FieldReference field;
+        if (platform_file::NumberField(key, &field)) field.Set(p, 1);
       }
     };
     switch (SourceOf(group.device)) {
@@ -723,30 +707,25 @@ class Adviser {
         for (size_t i = 0; i < kPchSetupRootPortHotPlugCount; ++i) {
           if (!CouldBePchPort(i, group)) continue;
           switches.push_back({"pch", [on, i](PlatformSpec& p, bool record) {
-                                on(p, record, "variables.PchSetup.present", p.pchSetup.present);
-                                on(p, record, Indexed("variables.PchSetup.rootPortHotPlug", i),
-                                   p.pchSetup.rootPortHotPlug[i]);
+                                on(p, record, "variables.PchSetup.present");
+                                on(p, record, Indexed("variables.PchSetup.rootPortHotPlug", i));
                               }});
         }
         break;
       case PortSource::Sa:
         for (size_t i = 0; i < kSaHotPlugSwitchCount; ++i) {
-          switches.push_back(
-              {"sa", [on, i](PlatformSpec& p, bool record) {
-                 on(p, record, "protocols.saPortPolicy.present", p.saPortPolicy.protocolPresent);
-                 on(p, record, "protocols.saPortPolicy.blockPresent", p.saPortPolicy.blockPresent);
-                 on(p, record, Indexed("protocols.saPortPolicy.hotPlug", i),
-                    p.saPortPolicy.hotPlug[i]);
-               }});
+          switches.push_back({"sa", [on, i](PlatformSpec& p, bool record) {
+                                on(p, record, "protocols.saPortPolicy.present");
+                                on(p, record, "protocols.saPortPolicy.blockPresent");
+                                on(p, record, Indexed("protocols.saPortPolicy.hotPlug", i));
+                              }});
         }
         break;
       case PortSource::Integrated:
         for (size_t j = 0; j < kIntegratedRootPortCount; ++j) {
           switches.push_back({"integrated", [on, j](PlatformSpec& p, bool record) {
-                                on(p, record, "hobs.integratedPortHotPlug.present",
-                                   p.integratedPortHotPlugHob.present);
-                                on(p, record, Indexed("hobs.integratedPortHotPlug.hotPlug", j),
-                                   p.integratedPortHotPlugHob.hotPlug[j]);
+                                on(p, record, "hobs.integratedPortHotPlug.present");
+                                on(p, record, Indexed("hobs.integratedPortHotPlug.hotPlug", j));
                               }});
         }
         break;
@@ -775,19 +754,16 @@ class Adviser {
   }
 
   void UseSetupForOverrides(PlatformSpec& p) {
-    SetupSpec& setup = p.setup;
-    Switch(p, "variables.Setup.present", setup.present, 1);
-    Switch(p, "variables.Setup.paddingOverrideMaster", setup.paddingOverrideMaster, 1);
+    SetField(p, "variables.Setup.present", 1);
+    SetField(p, "variables.Setup.paddingOverrideMaster", 1);
   }
 
   void UseIntegratedOverride(PlatformSpec& p, size_t j) {
     UseSetupForOverrides(p);
-    SetupSpec& setup = p.setup;
-    Switch(p, "variables.Setup.integratedOverrideEnable", setup.integratedOverrideEnable, 1);
-    Switch(p, Indexed("variables.Setup.integratedPortEnable", j), setup.integratedPortEnable[j], 1);
-    IntegratedPaddingSpec& padding = p.integratedPadding;
-    Switch(p, "protocols.integratedPadding.present", padding.protocolPresent, 1);
-    Switch(p, "protocols.integratedPadding.blockPresent", padding.blockPresent, 1);
+    SetField(p, "variables.Setup.integratedOverrideEnable", 1);
+    SetField(p, Indexed("variables.Setup.integratedPortEnable", j), 1);
+    SetField(p, "protocols.integratedPadding.present", 1);
+    SetField(p, "protocols.integratedPadding.blockPresent", 1);
   }
 
   // The "Setup" variable as the driver reads it (zeros past a short one), or
@@ -846,17 +822,14 @@ class Adviser {
     }
     if (controller < 0) return -1;
     std::string entry = Indexed("hobs.controllerHandOff.controllers", controller) + ".";
-    HandOffControllerSpec& controllerEntry = hob.controllers[static_cast<size_t>(controller)];
-    Switch(p, "hobs.controllerHandOff.present", hob.present, 1);
-    Switch(p, entry + "present", controllerEntry.present, 1);
-    Switch(p, entry + "portKind", controllerEntry.portKind, kind);
-    Switch(p, entry + "rootPortNumber", controllerEntry.rootPortNumber, index + 1);
+    SetField(p, "hobs.controllerHandOff.present", 1);
+    SetField(p, entry + "present", 1);
+    SetField(p, entry + "portKind", kind);
+    SetField(p, entry + "rootPortNumber", index + 1);
     UseSetupForOverrides(p);
-    SetupSpec& setup = p.setup;
-    Switch(p, "variables.Setup.controllerOverrideEnable", setup.controllerOverrideEnable, 1);
-    Switch(p, Indexed("variables.Setup.controllerEnable", controller),
-           setup.controllerEnable[static_cast<size_t>(controller)], 1);
-    Switch(p, "protocols.controllerPadding.present", p.controllerPadding.present, 1);
+    SetField(p, "variables.Setup.controllerOverrideEnable", 1);
+    SetField(p, Indexed("variables.Setup.controllerEnable", controller), 1);
+    SetField(p, "protocols.controllerPadding.present", 1);
     return controller;
   }
 
