@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "sim/platform/default_platform.h"
+#include "tests/tools/real_lspci.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/advise.h"
 #include "tools/platform/platform_file.h"
@@ -457,6 +459,39 @@ TEST(Advise, DockAtBay1_KeepsEveryOtherReserve_AndWritesTheAdvisedFile) {
   std::string error;
   ASSERT_TRUE(LoadNamedPlatformFile(advised, &platform, &error)) << error;
   EXPECT_EQ(platform.pchSetup.portBusCount[8], 11);
+}
+
+// --match-firmware on every shared real listing: where the advice fits,
+// every hot-plug port holds at least what the machine's firmware reserved
+// there; where it cannot, nothing is changed and the reasons say why.
+TEST(Advise, MatchFirmware_OnRealListings) {
+  SKIP_WITHOUT_REAL_LSPCI();
+  size_t matched = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(RealLspciDir())) {
+    if (entry.path().extension() != ".txt") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ImportRun imported = RunImport({entry.path().string()});
+    if (imported.status != 0) continue;
+    std::string board = WriteTemp(entry.path().stem().string() + ".json", imported.out);
+    std::ostringstream out, err;
+    int status = RunAdviseCommand({"--json", "--match-firmware", board}, out, err);
+    ASSERT_TRUE(status == 0 || status == 3) << err.str();
+    nlohmann::json advice = nlohmann::json::parse(out.str());
+    if (advice["fits"] == true) {
+      ++matched;
+      for (const nlohmann::json& port : advice["reserves"]) {
+        for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+          if (!port[resource].contains("firmware")) continue;
+          EXPECT_GE(port[resource]["after"], port[resource]["firmware"]) << port.dump();
+          EXPECT_GE(port[resource]["after"], port[resource]["before"]) << port.dump();
+        }
+      }
+    } else {
+      EXPECT_TRUE(advice["changes"].empty()) << advice["changes"].dump();
+      EXPECT_FALSE(advice["reasons"].empty());
+    }
+  }
+  EXPECT_GT(matched, 0u);
 }
 
 }  // namespace

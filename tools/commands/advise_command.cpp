@@ -36,8 +36,11 @@ constexpr OptionSpec kOptions[] = {
      kOutputPath},
     {"--plug", "PORT=DEVICE",
      "a device (a device file or an lspci dump) for the hot-plug port (bb:dd.f or its name); at "
-     "least one",
-     kRepeatable | kRequired},
+     "least one, unless --match-firmware is given",
+     kRepeatable},
+    {"--match-firmware", nullptr,
+     "give every hot-plug port of an imported board at least the reserve the machine's "
+     "firmware gave it"},
 };
 
 }  // namespace
@@ -85,7 +88,12 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
   }
   out << "\nCheck: simulated again with the advised values";
   WritePlugSection(advice.check, out);
-  out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
+  const char* verdicts[2][2] = {{"Not every device fits.", "Every device fits."},
+                                {"Not every device fits and not every hot-plug port holds the "
+                                 "firmware's reserve.",
+                                 "Every device fits and every hot-plug port holds at least the "
+                                 "firmware's reserve."}};
+  out << "\n" << verdicts[advice.matchedFirmware ? 1 : 0][advice.fits ? 1 : 0] << "\n";
   if (!advice.check.problems.empty()) {
     out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
     for (const std::string& problem : ProblemTexts(advice.check.problems)) {
@@ -113,6 +121,7 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
     nlohmann::ordered_json port = {{"port", change.after.label}};
     for (size_t r = 0; r < kPlugResources; ++r) {
       port[kKeys[r]] = {{"before", change.before.amounts[r]}, {"after", change.after.amounts[r]}};
+      if (change.after.firmwareKnown) port[kKeys[r]]["firmware"] = change.after.firmware[r];
     }
     reserves.push_back(std::move(port));
   }
@@ -140,6 +149,10 @@ int Advise(const CommandLine& line, CommandIo& io) {
       !CheckPlugTexts(line.Values("--plug"), &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
+  if (line.Values("--plug").empty() && !line.Has("--match-firmware")) {
+    return RefuseCommandLine(err, kPrefix,
+                             "give at least one --plug PORT=DEVICE, or --match-firmware");
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
   if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
@@ -150,6 +163,7 @@ int Advise(const CommandLine& line, CommandIo& io) {
   Advice advice;
   AdviseOptions options;
   options.smallest = line.Has("--smallest");
+  options.matchFirmware = line.Has("--match-firmware");
   if (!AdviseSettings(platform, plugs, options, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;

@@ -125,6 +125,11 @@ PortReserve ReserveOf(const BootNodeReport& node, const std::string& path) {
     const WindowReport& window = node.windows[k];
     reserve.amounts[kByWindow[k]] = window.assigned ? window.size : 0;
   }
+  if (node.firmwareReserveKnown) {
+    reserve.firmwareKnown = true;
+    reserve.firmware = {node.firmwareReserve.busNumbers, node.firmwareReserve.memBytes,
+                        node.firmwareReserve.pmemBytes, node.firmwareReserve.ioBytes};
+  }
   return reserve;
 }
 
@@ -163,6 +168,9 @@ struct RootPortGroup {
   uint8_t rootBridge = 0, device = 0, function = 0;
   std::string label;
   std::vector<size_t> plugs;  // indices into the report's plugs
+  // --match-firmware: every hot-plug port at or below the root port must
+  // hold at least what the machine's firmware reserved there.
+  bool firmware = false;
 };
 
 // One way to feed a root port: the switches it turns on and the amounts it
@@ -196,6 +204,8 @@ class Adviser {
       }
     }
     for (size_t i = 0; i < base.plugs.size(); ++i) AddToGroup(base, i);
+    if (options_.matchFirmware) AddFirmwareGroups(base);
+    advice_.matchedFirmware = options_.matchFirmware;
     bool everyGroup = true;
     for (const RootPortGroup& group : groups_) everyGroup = Advise(group) && everyGroup;
     if (!everyGroup) {
@@ -235,6 +245,33 @@ class Adviser {
       }
     }
     return true;
+  }
+
+  // A group for every root port with a hot-plug port at or below it whose
+  // firmware reserve the imported machine gave.
+  void AddFirmwareGroups(const BootReport& base) {
+    for (const std::vector<BootNodeReport>& bus0 : base.rootBridges) {
+      for (const BootNodeReport& root : bus0) {
+        if (!root.isBridge || !HasFirmwareReserve(root)) continue;
+        RootPortGroup* group = nullptr;
+        for (RootPortGroup& existing : groups_) {
+          if (existing.rootBridge == root.rootBridge && existing.device == root.device &&
+              existing.function == root.function) {
+            group = &existing;
+          }
+        }
+        if (group == nullptr) {
+          groups_.push_back({root.rootBridge, root.device, root.function, NodeLabel(root), {}});
+          group = &groups_.back();
+        }
+        group->firmware = true;
+      }
+    }
+  }
+
+  static bool HasFirmwareReserve(const BootNodeReport& node) {
+    if (node.isBridge && node.hotPlugController && node.firmwareReserveKnown) return true;
+    return std::any_of(node.children.begin(), node.children.end(), HasFirmwareReserve);
   }
 
   void AddToGroup(const BootReport& base, size_t plugIndex) {
@@ -288,8 +325,28 @@ class Adviser {
     return nullptr;
   }
 
+  // Whether every hot-plug port at or below node holds at least what the
+  // firmware reserved, in the resources given.
+  static bool HoldsFirmwareReserves(const BootNodeReport& node,
+                                    const std::vector<size_t>& resources) {
+    if (node.isBridge && node.hotPlugController && node.firmwareReserveKnown) {
+      PortReserve reserve = ReserveOf(node, "");
+      for (size_t r : resources) {
+        if (reserve.amounts[r] < reserve.firmware[r]) return false;
+      }
+    }
+    return std::all_of(node.children.begin(), node.children.end(),
+                       [&](const BootNodeReport& child) {
+                         return child.plugged || HoldsFirmwareReserves(child, resources);
+                       });
+  }
+
   bool GroupFits(const BootReport& report, const RootPortGroup& group,
                  const std::vector<size_t>& resources) const {
+    if (group.firmware) {
+      const BootNodeReport* root = Root(report, group);
+      if (root == nullptr || !HoldsFirmwareReserves(*root, resources)) return false;
+    }
     for (size_t i : group.plugs) {
       for (size_t r : resources) {
         if (!report.plugs[i].resources[r].fits) return false;
@@ -650,7 +707,20 @@ class Adviser {
     return plans;
   }
 
+  static bool FirmwareNeeds(const BootNodeReport& node, size_t resource) {
+    if (node.isBridge && node.hotPlugController && node.firmwareReserveKnown &&
+        ReserveOf(node, "").firmware[resource] != 0) {
+      return true;
+    }
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const BootNodeReport& child) { return FirmwareNeeds(child, resource); });
+  }
+
   bool NeedsRequired(const BootReport& report, const RootPortGroup& group, size_t resource) const {
+    if (group.firmware) {
+      const BootNodeReport* root = Root(report, group);
+      if (root != nullptr && FirmwareNeeds(*root, resource)) return true;
+    }
     for (size_t i : group.plugs) {
       if (i >= report.plugs.size()) continue;
       const ResourceVerdict& verdict = report.plugs[i].resources[resource];
@@ -874,6 +944,10 @@ class Adviser {
   std::string WhyNot(const RootPortGroup& group, const Plan& plan) {
     Trial now = Boot(platform_);
     if (!now.ran) return group.label + ": the boot with the searched amounts could not run";
+    if (group.firmware) {
+      std::string firmware = FirmwareShortfall(now.report, group, plan);
+      if (!firmware.empty()) return firmware;
+    }
     for (size_t i : group.plugs) {
       for (size_t r = 0; r < kPlugResources; ++r) {
         if (now.report.plugs[i].resources[r].fits) continue;
@@ -920,6 +994,41 @@ class Adviser {
       }
     }
     return nullptr;
+  }
+
+  // The first port below the group's root that holds less than the
+  // firmware reserved, with its field at the largest value.
+  std::string FirstShort(const BootNodeReport& node, size_t* resource) const {
+    if (node.isBridge && node.hotPlugController && node.firmwareReserveKnown) {
+      PortReserve reserve = ReserveOf(node, "");
+      for (size_t r = 0; r < kPlugResources; ++r) {
+        if (reserve.amounts[r] < reserve.firmware[r]) {
+          *resource = r;
+          return reserve.label;
+        }
+      }
+    }
+    for (const BootNodeReport& child : node.children) {
+      std::string label = FirstShort(child, resource);
+      if (!label.empty()) return label;
+    }
+    return "";
+  }
+
+  std::string FirmwareShortfall(const BootReport& report, const RootPortGroup& group,
+                                const Plan& plan) {
+    const BootNodeReport* root = Root(report, group);
+    size_t r = 0;
+    std::string port = root != nullptr ? FirstShort(*root, &r) : "";
+    if (port.empty()) return "";
+    const AmountRef* field = FieldFor(plan, r);
+    std::string head = port + ": " + ResourceName(r) + ": ";
+    if (field == nullptr) return head + "no field of " + plan.name + " sets it";
+    if (r == kPrefetchable && field->resources.front() == kMemory) {
+      return head + "the setup amounts give the port no prefetchable window; an override does";
+    }
+    return head + "no value of " + field->key + " up to " + std::to_string(field->max) +
+           " gives the firmware's reserve without taking reserve from another port";
   }
 
   // The boot's problem of this kind at the group's root port (for a window,
@@ -1014,6 +1123,13 @@ std::string Adviser::ReserveText(const ReserveChange& change) {
     text += std::string(ResourceName(r)) + " " + AmountText(resource, change.before.amounts[r]);
     if (change.after.amounts[r] != change.before.amounts[r]) {
       text += " -> " + AmountText(resource, change.after.amounts[r]);
+    }
+  }
+  if (change.after.firmwareKnown) {
+    text += "; firmware";
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      text += std::string(r == 0 ? " " : ", ") + ResourceName(r) + " " +
+              AmountText(static_cast<PlugResource>(r), change.after.firmware[r]);
     }
   }
   return text;

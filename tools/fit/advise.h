@@ -39,6 +39,9 @@ struct PortReserve {
   std::string label;  // bb:dd.f and name
   bool hotPlug = false;
   std::array<uint64_t, kPlugResources> amounts{};  // by PlugResource
+  // What the machine's firmware reserved there, for an imported board.
+  bool firmwareKnown = false;
+  std::array<uint64_t, kPlugResources> firmware{};
 };
 
 // A hot-plug port of the board before and after the advice.
@@ -51,6 +54,9 @@ struct AdviseOptions {
   // Search every amount down to the smallest that fits, as far as it
   // shrinks the other ports' reserves; a warning names each one shrunk.
   bool smallest = false;
+  // Also give every hot-plug port of an imported board at least the
+  // reserve the machine's firmware gave it (BootNodeReport::firmwareReserve).
+  bool matchFirmware = false;
 };
 
 struct Advice {
@@ -62,6 +68,7 @@ struct Advice {
   std::vector<std::string> reasons;     // when no setting can make everything fit
   std::vector<ReserveChange> reserves;  // every hot-plug port of the board
   std::vector<std::string> warnings;    // --smallest: each port whose reserve shrinks
+  bool matchedFirmware = false;         // the firmware's reserves were a goal too
 };
 
 // Searches the settings of the root ports above the plugged ports. Returns
