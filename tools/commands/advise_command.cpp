@@ -10,6 +10,7 @@
 
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
 #include "tools/files/staged_file.h"
@@ -150,8 +151,9 @@ int Advise(const CommandLine& line, CommandIo& io) {
     return RefuseCommandLine(err, kPrefix, error);
   }
   if (line.Values("--plug").empty() && !line.Has("--match-firmware")) {
-    return RefuseCommandLine(err, kPrefix,
-                             "give at least one --plug PORT=DEVICE, or --match-firmware");
+    return RefuseCommandLine(
+        err, kPrefix,
+        "needs --plug PORT=DEVICE or --match-firmware (" + UsageLine(*FindCommand("advise")) + ")");
   }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
