@@ -1,9 +1,12 @@
-// The print engine's 8-bit mode against the C library's snprintf, side by
-// side on the same texts: a converter template, a zero-filled hexadecimal
-// number, a signed decimal, a string and a GUID. After the runs it prints,
-// per format, the engine's time over snprintf's (fastest run of each; with
-// --benchmark_repetitions, the fastest repetition).
+// The print engine's 8-bit mode against the C library's snprintf and {fmt}'s
+// bounded format_to_n, side by side on the same texts: a converter template,
+// a zero-filled hexadecimal number, a signed decimal, a string and a GUID.
+// After the runs it prints, per format, the engine's time over snprintf's and
+// over {fmt}'s (fastest run of each; with --benchmark_repetitions, the
+// fastest repetition). {fmt} is a benchmark-only dependency: the image and
+// the host's core never link it.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +45,20 @@ void SnprintfTemplate(benchmark::State& state) {
   }
 }
 
+// {fmt} writes at most the size it is given and no terminator: it is given
+// one character less and the terminator is stored after, as the others do.
+void FmtTemplate(benchmark::State& state) {
+  char buffer[kBufferSize];
+  unsigned device = 0x1C;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(device);
+    auto result = fmt::format_to_n(buffer, kBufferSize - 1, "Pci(0x{:X},0x{:X})", device, 4u);
+    *result.out = 0;
+    benchmark::DoNotOptimize(result.size);
+    benchmark::ClobberMemory();
+  }
+}
+
 void EngineZeroFilledHex(benchmark::State& state) {
   char buffer[kBufferSize];
   UINT32 value = 0x1234ABu;
@@ -58,6 +75,18 @@ void SnprintfZeroFilledHex(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(value);
     benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "%08X", value));
+    benchmark::ClobberMemory();
+  }
+}
+
+void FmtZeroFilledHex(benchmark::State& state) {
+  char buffer[kBufferSize];
+  unsigned value = 0x1234ABu;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    auto result = fmt::format_to_n(buffer, kBufferSize - 1, "{:08X}", value);
+    *result.out = 0;
+    benchmark::DoNotOptimize(result.size);
     benchmark::ClobberMemory();
   }
 }
@@ -82,6 +111,18 @@ void SnprintfSignedDecimal(benchmark::State& state) {
   }
 }
 
+void FmtSignedDecimal(benchmark::State& state) {
+  char buffer[kBufferSize];
+  int value = -1234567;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    auto result = fmt::format_to_n(buffer, kBufferSize - 1, "{}", value);
+    *result.out = 0;
+    benchmark::DoNotOptimize(result.size);
+    benchmark::ClobberMemory();
+  }
+}
+
 void EngineString(benchmark::State& state) {
   char buffer[kBufferSize];
   const char* name = kName;
@@ -98,6 +139,18 @@ void SnprintfString(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(name);
     benchmark::DoNotOptimize(snprintf(buffer, kBufferSize, "%s", name));
+    benchmark::ClobberMemory();
+  }
+}
+
+void FmtString(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const char* name = kName;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    auto result = fmt::format_to_n(buffer, kBufferSize - 1, "{}", name);
+    *result.out = 0;
+    benchmark::DoNotOptimize(result.size);
     benchmark::ClobberMemory();
   }
 }
@@ -121,6 +174,22 @@ void SnprintfGuid(benchmark::State& state) {
     benchmark::DoNotOptimize(snprintf(
         buffer, kBufferSize, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid->Data1,
         guid->Data2, guid->Data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]));
+    benchmark::ClobberMemory();
+  }
+}
+
+void FmtGuid(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const EFI_GUID* guid = &kGuid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(guid);
+    const UINT8* d = guid->Data4;
+    auto result = fmt::format_to_n(
+        buffer, kBufferSize - 1,
+        "{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}", guid->Data1,
+        guid->Data2, guid->Data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+    *result.out = 0;
+    benchmark::DoNotOptimize(result.size);
     benchmark::ClobberMemory();
   }
 }
@@ -149,13 +218,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
-    std::printf("\n%-14s %12s %12s %16s\n", "format", "engine", "snprintf", "engine/snprintf");
+    std::printf("\n%-14s %12s %12s %12s %16s %11s\n", "format", "engine", "snprintf", "fmt",
+                "engine/snprintf", "engine/fmt");
     for (const char* format : kFormats) {
       auto engine = fastest_.find(std::string("Engine") + format);
       auto library = fastest_.find(std::string("Snprintf") + format);
-      if (engine == fastest_.end() || library == fastest_.end()) continue;
-      std::printf("%-14s %9.1f ns %9.1f ns %16.2f\n", format, engine->second, library->second,
-                  engine->second / library->second);
+      auto fmt = fastest_.find(std::string("Fmt") + format);
+      if (engine == fastest_.end() || library == fastest_.end() || fmt == fastest_.end()) continue;
+      std::printf("%-14s %9.1f ns %9.1f ns %9.1f ns %16.2f %11.2f\n", format, engine->second,
+                  library->second, fmt->second, engine->second / library->second,
+                  engine->second / fmt->second);
     }
   }
 
@@ -167,14 +239,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(EngineTemplate)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfTemplate)->ComputeStatistics("min", Fastest);
+BENCHMARK(FmtTemplate)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineZeroFilledHex)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfZeroFilledHex)->ComputeStatistics("min", Fastest);
+BENCHMARK(FmtZeroFilledHex)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineSignedDecimal)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfSignedDecimal)->ComputeStatistics("min", Fastest);
+BENCHMARK(FmtSignedDecimal)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineString)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfString)->ComputeStatistics("min", Fastest);
+BENCHMARK(FmtString)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineGuid)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfGuid)->ComputeStatistics("min", Fastest);
+BENCHMARK(FmtGuid)->ComputeStatistics("min", Fastest);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -117,6 +117,9 @@ if(benchmark_FOUND)
     target_link_libraries(${name} PRIVATE hpcpad_tool benchmark::benchmark)
     target_compile_definitions(${name} PRIVATE HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
+  # The print benchmark's second yardstick, {fmt}: for the benchmark alone.
+  find_package(fmt REQUIRED)
+  target_link_libraries(print_bench PRIVATE fmt::fmt)
 endif()
 
 # libFuzzer targets, one per fuzz/*.cpp; `fuzzers` builds them all.

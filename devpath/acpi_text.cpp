@@ -28,9 +28,11 @@ constexpr UINT32 kProductShift = 16;
 constexpr UINT32 kPciRootProduct = 0x0A03;
 constexpr UINT32 kPcieRootProduct = 0x0A08;
 
+// The texts are held in the rows, not pointed at: a pointer in a constant
+// table would need a base relocation.
 struct PnpTemplate {
   UINT32 Product;
-  const CHAR8* Format;  // UID is the only placeholder
+  CHAR8 Format[19];  // UID is the only placeholder
 };
 
 constexpr PnpTemplate kPnpTemplates[] = {

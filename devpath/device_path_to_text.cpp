@@ -12,26 +12,26 @@ constexpr UINTN kMaximumNodes = 1024;
 
 const CHAR16 kEmptyText[] = u"";
 
-NodeFormatter FormatterFor(const EFI_DEVICE_PATH_PROTOCOL* node) {
+NodeFormat FormatOf(const EFI_DEVICE_PATH_PROTOCOL* node) {
   const NodeTextRow* row = FindNodeTextRow(node->Type, node->SubType);
-  if (row == nullptr || DevicePathNodeLength(node) < row->MinimumLength) return GenericNodeText;
-  return row->Formatter;
+  if (row == nullptr || DevicePathNodeLength(node) < row->MinimumLength) return NodeFormat::Generic;
+  return row->Format;
 }
 
-bool NeedsSeparator(const TextBuffer& buffer, NodeFormatter formatter) {
-  return buffer.TextLength != 0 && formatter != EndInstanceText &&
+bool NeedsSeparator(const TextBuffer& buffer, NodeFormat format) {
+  return buffer.TextLength != 0 && format != NodeFormat::EndInstance &&
          buffer.Text[buffer.TextLength - 1] != u',';
 }
 
 // Formats one node from a pool copy, so that a formatter never sees the
 // caller's memory. Returns false when an allocation failed.
 bool AppendNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
-  NodeFormatter formatter = FormatterFor(node);
-  if (NeedsSeparator(*buffer, formatter)) AppendText(buffer, "/");
+  const NodeFormat format = FormatOf(node);
+  if (NeedsSeparator(*buffer, format)) AppendText(buffer, "/");
   UINT16 length = DevicePathNodeLength(node);
   auto* copy = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(DuplicateToPool(length, node));
   if (copy == nullptr) return false;
-  formatter(buffer, copy);
+  FormatNode(format, buffer, copy);
   FreeBuffer(copy);
   return !buffer->OutOfMemory;
 }

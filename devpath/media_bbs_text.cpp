@@ -12,8 +12,9 @@ constexpr UINTN kBbsDescription = 8;  // 8-bit characters to the end of the node
 static_assert(kBbsMinimumLength == kBbsStatusFlag + sizeof(UINT16));
 static_assert(kBbsMinimumLength == kBbsDescription);
 
-// Device types 1 to 6 by name.
-constexpr const CHAR8* kBbsDeviceTypeNames[] = {
+// Device types 1 to 6 by name, held in the table rather than pointed at: a
+// pointer in a constant table would need a base relocation.
+constexpr CHAR8 kBbsDeviceTypeNames[][8] = {
     "Floppy", "HD", "CDROM", "PCMCIA", "USB", "Network",
 };
 constexpr UINTN kBbsDeviceTypeNameCount =

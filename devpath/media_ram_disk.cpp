@@ -22,17 +22,19 @@ constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_DISK_GUID = {
 constexpr EFI_GUID EFI_PERSISTENT_VIRTUAL_CD_GUID = {
     0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
 
+// The GUID and text are held in the rows, not pointed at: a pointer in a
+// constant table would need a base relocation.
 struct RamDiskType {
-  const EFI_GUID* DiskType;
-  const CHAR8* Format;  // start, end, instance
+  EFI_GUID DiskType;
+  CHAR8 Format[38];  // start, end, instance
 };
 
 // Compared in order; the first match names the disk.
 constexpr RamDiskType kRamDiskTypes[] = {
-    {&EFI_VIRTUAL_DISK_GUID, "VirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_VIRTUAL_CD_GUID, "VirtualCD(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_DISK_GUID, "PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
-    {&EFI_PERSISTENT_VIRTUAL_CD_GUID, "PersistentVirtualCD(0x%lx,0x%lx,%d)"},
+    {EFI_VIRTUAL_DISK_GUID, "VirtualDisk(0x%lx,0x%lx,%d)"},
+    {EFI_VIRTUAL_CD_GUID, "VirtualCD(0x%lx,0x%lx,%d)"},
+    {EFI_PERSISTENT_VIRTUAL_DISK_GUID, "PersistentVirtualDisk(0x%lx,0x%lx,%d)"},
+    {EFI_PERSISTENT_VIRTUAL_CD_GUID, "PersistentVirtualCD(0x%lx,0x%lx,%d)"},
 };
 
 }  // namespace
@@ -46,7 +48,7 @@ void RamDiskText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   // The node stores the GUID in the layout of EFI_GUID in memory, so the two
   // compare byte by byte.
   for (const RamDiskType& row : kRamDiskTypes) {
-    if (GuidsEqual(diskType, row.DiskType)) {
+    if (GuidsEqual(diskType, &row.DiskType)) {
       AppendText(buffer, row.Format, start, end, instance);
       return;
     }

@@ -17,8 +17,9 @@ constexpr CHAR8 kParityLetters[] = {'D', 'N', 'E', 'O', 'M', 'S'};
 constexpr UINTN kParityLetterCount = sizeof(kParityLetters) / sizeof(kParityLetters[0]);
 constexpr CHAR8 kUnknownParityLetter = 'x';
 
-// Stop bits by their code, each closing the text.
-constexpr const CHAR8* kStopBitsTexts[] = {"D)", "1)", "1.5)", "2)"};
+// Stop bits by their code, each closing the text (held in the table, as a
+// pointer in a constant table would need a base relocation).
+constexpr CHAR8 kStopBitsTexts[][5] = {"D)", "1)", "1.5)", "2)"};
 constexpr UINTN kStopBitsTextCount = sizeof(kStopBitsTexts) / sizeof(kStopBitsTexts[0]);
 constexpr const CHAR8* kUnknownStopBitsText = "x)";
 

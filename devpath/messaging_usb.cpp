@@ -24,9 +24,11 @@ constexpr UINTN kClassSubclass = 9;   // UINT8
 constexpr UINTN kClassProtocol = 10;  // UINT8
 static_assert(kUsbClassMinimumLength == kClassProtocol + sizeof(UINT8));
 
+// The names are held in the rows, not pointed at: a pointer in a constant
+// table would need a base relocation.
 struct UsbClassName {
   UINT8 DeviceClass;
-  const CHAR8* Name;
+  CHAR8 Name[15];
 };
 
 // Device classes shown by name, with subclass and protocol as numbers.
@@ -40,7 +42,7 @@ constexpr UsbClassName kUsbClassNames[] = {
 // The application-specific class names its kinds by subclass, so those texts
 // carry only the protocol.
 constexpr UINT8 kApplicationSpecificClass = 0xFE;
-constexpr const CHAR8* kApplicationSpecificNames[] = {
+constexpr CHAR8 kApplicationSpecificNames[][24] = {
     "UsbDeviceFirmwareUpdate",  // subclass 1
     "UsbIrdaBridge",            // subclass 2
     "UsbTestAndMeasurement",    // subclass 3

@@ -1,4 +1,4 @@
-// The node formatters reached through the node text table. Each appends the
+// The node formatters the node text table names. Each appends the
 // text of one node with AppendText and never the separator.
 //
 // Beside each formatter stands its minimum length: the end of the last fixed
@@ -11,8 +11,6 @@
 
 #include "devpath/text_buffer.h"
 #include "include/efi_device_path.h"
-
-using NodeFormatter = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
 
 // Nodes without a row of their own, and the end of an instance.
 void GenericNodeText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);

@@ -26,16 +26,20 @@ constexpr UINTN kSasRelativeTargetPortOffset = 42;  // UINT16
 constexpr UINT16 kSasNodeLength = 44;
 static_assert(kSasNodeLength == kSasRelativeTargetPortOffset + sizeof(UINT16));
 
-using ShortcutText = void (*)(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node);
+// What a shortcut writes: its own text, or the fields after the GUID by a
+// formatter of its own. The rows name the formatter and hold the text rather
+// than point at them: a pointer in a constant table would need a base
+// relocation.
+enum class ShortcutText : UINT8 { Fixed, FlowControl, Sas };
 
 struct VendorShortcut {
   EFI_GUID Guid;
-  const CHAR8* Text;       // the whole text, when Formatter is null
-  ShortcutText Formatter;  // reads fields after the GUID
-  UINT16 MinimumLength;    // shorter nodes get the plain vendor text
+  CHAR8 Text[15];  // the whole text, for ShortcutText::Fixed
+  ShortcutText Kind;
+  UINT16 MinimumLength;  // shorter nodes get the plain vendor text
 };
 
-constexpr const CHAR8* kFlowControlNames[] = {"None", "Hardware", "XonXoff"};
+constexpr CHAR8 kFlowControlNames[][9] = {"None", "Hardware", "XonXoff"};
 
 void FlowControlText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
   UINT32 map = ReadUint32(node, kFlowControlMapOffset) & kFlowControlMask;
@@ -56,31 +60,31 @@ void SasText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
 constexpr VendorShortcut kMessagingShortcuts[] = {
     {{0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
      "VenPcAnsi()",
-     nullptr,
+     ShortcutText::Fixed,
      kVendorDataOffset},  // EFI_PC_ANSI_GUID
     {{0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
      "VenVt100()",
-     nullptr,
+     ShortcutText::Fixed,
      kVendorDataOffset},  // EFI_VT_100_GUID
     {{0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
      "VenVt100Plus()",
-     nullptr,
+     ShortcutText::Fixed,
      kVendorDataOffset},  // EFI_VT_100_PLUS_GUID
     {{0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}},
      "VenUtf8()",
-     nullptr,
+     ShortcutText::Fixed,
      kVendorDataOffset},  // EFI_VT_UTF8_GUID
     {{0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
-     nullptr,
-     FlowControlText,
+     "",
+     ShortcutText::FlowControl,
      kFlowControlNodeLength},  // DEVICE_PATH_MESSAGING_UART_FLOW_CONTROL
     {{0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}},
-     nullptr,
-     SasText,
+     "",
+     ShortcutText::Sas,
      kSasNodeLength},  // EFI_SAS_DEVICE_PATH_GUID
     {{0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}},
      "DebugPort()",
-     nullptr,
+     ShortcutText::Fixed,
      kVendorDataOffset},  // EFI_DEBUGPORT_PROTOCOL_GUID
 };
 
@@ -121,10 +125,16 @@ void VendorText(TextBuffer* buffer, const EFI_DEVICE_PATH_PROTOCOL* node) {
     // A shortcut whose fields do not fit in the node is not used: the node is
     // shown as plain vendor data, which stays inside it.
     if (shortcut != nullptr && DevicePathNodeLength(node) >= shortcut->MinimumLength) {
-      if (shortcut->Formatter != nullptr) {
-        shortcut->Formatter(buffer, node);
-      } else {
-        AppendText(buffer, shortcut->Text);
+      switch (shortcut->Kind) {
+        case ShortcutText::FlowControl:
+          FlowControlText(buffer, node);
+          break;
+        case ShortcutText::Sas:
+          SasText(buffer, node);
+          break;
+        case ShortcutText::Fixed:
+          AppendText(buffer, shortcut->Text);
+          break;
       }
       return;
     }

@@ -35,6 +35,11 @@ bool HobEnables(const UINT8* hob, UINTN port) {
 }  // namespace
 
 void ApplyIntegratedPortOverride() {
+  // The image is loaded with the table zeroed, which costs no file space;
+  // the built-in rows are laid here, at entry.
+  for (UINTN port = 0; port < kIntegratedRootPortCount; ++port) {
+    gHandOff.IntegratedRootPortTable[port] = kIntegratedRootPortTableAtLoad[port];
+  }
   const UINT8* hob = FindGuidHob(kIntegratedPortConfigHobGuid);
   if (hob == nullptr ||
       (ReadHobByte(hob, kIntegratedConfigValidOffset) & kIntegratedConfigValidBit) == 0) {
@@ -58,8 +63,11 @@ EFI_STATUS FindIntegratedRootPort(UINTN bus, UINTN device, UINTN function, UINTN
     if (hob == nullptr) return EFI_UNSUPPORTED;
   }
   for (UINTN port = 0; port < kIntegratedRootPortCount; ++port) {
+    // Bus and device never change, so they are read from the built-in
+    // rows, which also serve a lookup before the entry laid the table.
     const IntegratedRootPortRow& row = gHandOff.IntegratedRootPortTable[port];
-    if (bus != row.Bus || device != row.Device) continue;
+    const IntegratedRootPortRow& place = kIntegratedRootPortTableAtLoad[port];
+    if (bus != place.Bus || device != place.Device) continue;
     bool matches = gHandOff.IntegratedTableOverridden ? function == row.Function && row.Enabled == 1
                                                       : function == HobFunctionOf(hob, port);
     if (matches) {
@@ -73,9 +81,10 @@ EFI_STATUS FindIntegratedRootPort(UINTN bus, UINTN device, UINTN function, UINTN
 EFI_STATUS LocateIntegratedRootPort(UINTN port, UINTN* device, UINTN* function) {
   if (port >= kIntegratedRootPortCount) return EFI_NOT_FOUND;
   const IntegratedRootPortRow& row = gHandOff.IntegratedRootPortTable[port];
+  const UINT8 placeDevice = kIntegratedRootPortTableAtLoad[port].Device;
   if (gHandOff.IntegratedTableOverridden) {
     if (row.Enabled != 1) return EFI_NOT_FOUND;
-    *device = row.Device;
+    *device = placeDevice;
     *function = row.Function;
     return EFI_SUCCESS;
   }
@@ -83,7 +92,7 @@ EFI_STATUS LocateIntegratedRootPort(UINTN port, UINTN* device, UINTN* function) 
   // its valid bit says.
   const UINT8* hob = FindConfigHobWithFunctions();
   if (hob == nullptr || !HobEnables(hob, port)) return EFI_NOT_FOUND;
-  *device = row.Device;
+  *device = placeDevice;
   *function = HobFunctionOf(hob, port);
   return EFI_SUCCESS;
 }

@@ -16,7 +16,7 @@ struct IntegratedRootPortRow {
 };
 static_assert(sizeof(IntegratedRootPortRow) == 5, "an integrated root-port row is 5 bytes");
 
-// The table as the image is loaded with it.
+// The built-in table, which the entry lays into the hand-off state.
 inline constexpr IntegratedRootPortRow kIntegratedRootPortTableAtLoad[kIntegratedRootPortCount] = {
     {0, 0, 7, 0, 1},
     {0, 0, 7, 1, 1},
@@ -24,10 +24,10 @@ inline constexpr IntegratedRootPortRow kIntegratedRootPortTableAtLoad[kIntegrate
     {0, 0, 7, 3, 0},
 };
 
-// Rewrites the integrated root-port table from its configuration HOB when the
-// HOB's valid bit is set, and marks the table overridden. A HOB too short to
-// hold its function word and all four enable bytes is not applied. Called
-// once from the entry point.
+// Lays the built-in integrated root-port table, then rewrites it from its
+// configuration HOB when the HOB's valid bit is set and marks it overridden.
+// A HOB too short to hold its function word and all four enable bytes is not
+// applied. Called once from the entry point.
 void ApplyIntegratedPortOverride();
 
 // Stores the row 0 to 3 of the integrated root port at bus/device/function

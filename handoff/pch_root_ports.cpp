@@ -32,9 +32,10 @@ UINTN RootPortCountOf(UINT8 generation) {
 }  // namespace
 
 UINT8 ReadPchGeneration() {
-  if (gHandOff.PchGeneration != kPchGenerationUnknown) return gHandOff.PchGeneration;
-  gHandOff.PchGeneration = ClassifyDeviceId(ReadPhysical16(kChipsetDeviceIdAddress));
-  return gHandOff.PchGeneration;
+  if (gHandOff.PchGeneration != 0) return gHandOff.PchGeneration;
+  const UINT8 generation = ClassifyDeviceId(ReadPhysical16(kChipsetDeviceIdAddress));
+  if (generation != kPchGenerationUnknown) gHandOff.PchGeneration = generation;
+  return generation;
 }
 
 EFI_STATUS ResolvePchRootPort(UINTN index, UINTN* device, UINTN* function) {

@@ -66,6 +66,11 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u'S':
     case u'a': {
       const VOID* text = reinterpret_cast<const VOID*>(arguments.Next());
+      if (conversion.Flags == 0 && text != nullptr) {
+        // No flag, width or precision: the whole text as it is.
+        sink.CopyTerminated(type == u'a' ? NarrowText(text) : WideText(text));
+        break;
+      }
       if (!(conversion.Flags & kPrecisionGiven)) conversion.Precision = 0;
       if (text == nullptr) {
         EmitText(sink, conversion, NarrowText(kNullString));

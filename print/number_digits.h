@@ -12,9 +12,30 @@ inline constexpr UINTN kThousandsGroup = 3;
 inline constexpr UINTN kNoGroups = ~static_cast<UINTN>(0);
 
 // Writes value's decimal digits so that they end just before end and returns
-// where they start, with a ',' between groups of groupDigits digits counted
-// from the right (none for kNoGroups). Writes "0" for 0.
+// where they start. Writes "0" for 0. The digits come two at a time, and in
+// 32-bit arithmetic once the value fits: each step divides by a constant,
+// which is a multiplication whose result the next step waits for, so fewer
+// and narrower steps are what makes a long number fast.
+inline CHAR8* UngroupedDecimal(UINT64 value, CHAR8* end) {
+  for (; value > 0xFFFFFFFFu; value /= 10) *--end = static_cast<CHAR8>('0' + value % 10);
+  UINT32 small = static_cast<UINT32>(value);
+  for (; small >= 100; small /= 100) {
+    const UINT32 pair = small % 100;
+    *--end = static_cast<CHAR8>('0' + pair % 10);
+    *--end = static_cast<CHAR8>('0' + pair / 10);
+  }
+  if (small >= 10) {
+    *--end = static_cast<CHAR8>('0' + small % 10);
+    small /= 10;
+  }
+  *--end = static_cast<CHAR8>('0' + small);
+  return end;
+}
+
+// As UngroupedDecimal, with a ',' between groups of groupDigits digits
+// counted from the right (none for kNoGroups).
 inline CHAR8* Decimal(UINT64 value, CHAR8* end, UINTN groupDigits = kNoGroups) {
+  if (groupDigits == kNoGroups) return UngroupedDecimal(value, end);
   UINTN inGroup = 0;
   do {
     if (inGroup == groupDigits) {

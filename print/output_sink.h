@@ -31,8 +31,8 @@ class OutputSink {
     if (position_ < end_) position_ = Store(position_, character);
   }
 
-  // Fill and Copy work on a local position: the stores are byte stores, which
-  // may alias anything, so a member position would be reloaded after each.
+  // Fill and Copy work on a local position (and end): the stores are byte
+  // stores, which may alias anything, so a member would be reloaded after each.
   void Fill(UINTN count, CHAR16 character) {
     Count(count);
     UINT8* position = position_;
@@ -50,6 +50,28 @@ class OutputSink {
       for (UINTN i = count << wideShift_; i > 0; --i) *position++ = *from++;
     } else {
       for (UINTN i = 0; i < count; ++i) position = Store(position, text.At(i));
+    }
+    position_ = position;
+  }
+
+  // Copies text up to its terminator, as Copy of all its characters would,
+  // in one pass when writing: the copy stops at the terminator or where the
+  // buffer is full, whichever comes first.
+  void CopyTerminated(TextView text) {
+    if (counting_) {
+      Count(TextLengthUpTo(text, kLargestCount));
+      return;
+    }
+    UINT8* position = position_;
+    const UINT8* const end = end_;
+    if (text.WideShift == 0 && wideShift_ == 0) {
+      for (const UINT8* from = text.Bytes; position < end && *from != 0;) *position++ = *from++;
+    } else {
+      for (UINTN i = 0; position < end; ++i) {
+        const CHAR16 character = text.At(i);
+        if (character == 0) break;
+        position = Store(position, character);
+      }
     }
     position_ = position;
   }

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build clang clang-format lld llvm libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          nlohmann-json3-dev pciutils uefitool-cli python3-pefile sbsigntool openssl)
+          libfmt-dev nlohmann-json3-dev pciutils uefitool-cli python3-pefile sbsigntool openssl)
 if [ "${1:-}" = "--browser" ]; then
   packages=(chromium fonts-dejavu-core python3)
 fi

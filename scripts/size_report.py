@@ -6,6 +6,15 @@ default) and sums the sizes of the input sections each object file brings
 into each output section. The object's folder under the build's object
 directory is its source folder (print, devpath, firmware/image, ...).
 
+The image is linked with link-time optimisation: the map then names one
+object, the one the link compiled from the core's bitcode, with a section
+per function and datum and the symbol it holds. Each such symbol is given
+the folder of the bitcode object that defines it (llvm-nm on the objects
+beside the map, the names made readable by llvm-undname as the map prints
+them); a symbol defined only as an inline copy in several objects goes to
+the lowest floor among them, where its header lives. What inlining moved
+into another function counts where that function is.
+
 Bytes of an output section that no input section accounts for are shown as
 "(linker)": lld-link merges identical string literals into one block of its
 own, which the map does not attribute to any object, and aligns each input
@@ -21,6 +30,7 @@ Usage: scripts/size_report.py [MAP] [--markdown]
 
 import os
 import re
+import subprocess
 import sys
 
 # "Address  Size  Align Out  In  Symbol": an output section line has its name
@@ -28,6 +38,11 @@ import sys
 LINE = re.compile(r"^([0-9a-fA-F]+)\s+([0-9a-fA-F]+)\s+(\d+)\s+(\S.*)$")
 INPUT = re.compile(r"^(?P<path>.+\.obj):\((?P<section>[^)]+)\)$")
 OBJECT_DIRECTORY = ".dir/"
+LTO_OBJECT = ".lto.obj"
+# The core's folders from the lowest floor up (docs/design.md).
+FLOORS = ["include", "firmware", "firmware/image", "print", "devpath", "topology", "handoff",
+          "padding", "driver"]
+UNATTRIBUTED = "(unattributed)"
 
 
 def source_folder(path):
@@ -39,27 +54,95 @@ def source_folder(path):
     return path[:slash] if slash >= 0 else "."
 
 
-def read_map(lines):
+def floor_rank(folder):
+    return FLOORS.index(folder) if folder in FLOORS else len(FLOORS)
+
+
+def bitcode_symbol_folders(object_root):
+    """{readable symbol name: source folder} of the bitcode objects under
+    object_root, or {} when there are none or the LLVM tools are missing."""
+    objects = []
+    for directory, _, files in os.walk(object_root):
+        objects += [os.path.join(directory, f) for f in files if f.endswith(".obj")]
+    if not objects:
+        return {}
+    try:
+        listing = subprocess.run(["llvm-nm", "--defined-only", *sorted(objects)],
+                                 capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}
+    strong = {}
+    weak = {}
+    folder = None
+    for line in listing.splitlines():
+        if line.endswith(":") and line[:-1] in objects:
+            folder = source_folder(line[:-1])
+            continue
+        fields = line.split(None, 2)
+        if folder is None or len(fields) != 3:
+            continue
+        kind, mangled = fields[1], fields[2]
+        if kind in "Ww":
+            weak.setdefault(mangled, set()).add(folder)
+        else:
+            strong.setdefault(mangled, folder)
+    names = sorted(set(strong) | set(weak))
+    # llvm-undname answers each name with a block of the name, its readable
+    # form (missing for a name it cannot read, such as an unmangled C name)
+    # and a blank line; it then also exits non-zero.
+    readable = subprocess.run(["llvm-undname"], input="\n".join(names) + "\n",
+                              capture_output=True, text=True).stdout
+    folders = {}
+    for block in readable.split("\n\n"):
+        lines = block.strip("\n").split("\n")
+        mangled = lines[0]
+        owner = strong.get(mangled) or min(weak.get(mangled, {UNATTRIBUTED}), key=floor_rank)
+        for shown in lines:
+            folders.setdefault(shown, owner)
+    return folders
+
+
+def read_map(lines, object_root=None):
     """Returns (output sections with their sizes, {(folder, column): bytes})."""
     outputs = {}
     sums = {}
     current = None
+    pending = None  # an LTO input section waiting for its symbol line
+    symbol_folders = None
+
+    def add(folder, column, size):
+        sums[(folder, column)] = sums.get((folder, column), 0) + size
+
     for line in lines:
         match = LINE.match(line.rstrip("\n"))
         if not match:
             continue
         size = int(match.group(2), 16)
         rest = match.group(4).strip()
+        source = INPUT.match(rest)
+        if pending is not None and source is None and not rest.startswith("."):
+            if symbol_folders is None:
+                symbol_folders = bitcode_symbol_folders(object_root) if object_root else {}
+            add(symbol_folders.get(rest, UNATTRIBUTED), *pending)
+            pending = None
+            continue
+        if pending is not None:
+            add(UNATTRIBUTED, *pending)
+            pending = None
         if rest.startswith(".") and " " not in rest:
             current = rest
             outputs[current] = size
             continue
-        source = INPUT.match(rest)
         if source is None or current is None:
             continue  # a symbol line: its bytes are already in its section
         column = ".bss" if source.group("section") == ".bss" else current
-        key = (source_folder(source.group("path")), column)
-        sums[key] = sums.get(key, 0) + size
+        if source.group("path").endswith(LTO_OBJECT):
+            if size != 0:
+                pending = (column, size)
+            continue
+        add(source_folder(source.group("path")), column, size)
+    if pending is not None:
+        add(UNATTRIBUTED, *pending)
     return outputs, sums
 
 
@@ -109,7 +192,8 @@ def main(arguments):
     path = paths[0] if paths else "build/efi/hpcpad.map"
     try:
         with open(path, encoding="utf-8") as stream:
-            outputs, sums = read_map(stream)
+            outputs, sums = read_map(stream, os.path.join(os.path.dirname(path) or ".",
+                                                          "CMakeFiles"))
     except OSError as error:
         print(f"size_report: cannot read {path}: {error.strerror}", file=sys.stderr)
         return 1

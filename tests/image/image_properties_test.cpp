@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t kImageSizeLimit = 32 * 1024;
+constexpr uint64_t kImageSizeLimit = 24 * 1024;
 
 std::string SiblingPath(const std::string& name) {
   std::string path = HPCPAD_IMAGE_PATH;
@@ -61,12 +61,22 @@ TEST_F(ImageProperties, Size_StaysWithinTheFlashBudget) {
       << "hpcpad.efi is " << image_.file.size() << " bytes; see the Image section of README.md";
 }
 
-// The operation and node-formatter tables hold absolute addresses, so an
-// image without relocations could only run at its preferred base.
-TEST_F(ImageProperties, Relocations_ArePresent) {
-  EXPECT_FALSE(image_.headers.dataDirectories[kPeDirectoryBaseRelocation].Empty());
-  EXPECT_TRUE(std::any_of(image_.relocations.begin(), image_.relocations.end(),
-                          [](const PeBaseRelocation& r) { return r.type == kPeRelocationDir64; }));
+// The image holds no absolute address: its constant tables name formatters
+// and hold their texts instead of pointing at them, and the rest of the code
+// addresses relative to itself. So it needs no base relocation and has no
+// block for them; it must still not be marked as fixed at its base
+// (IMAGE_FILE_RELOCS_STRIPPED), so that a loader may place it anywhere. The
+// comparison with the image linked at another base below is what shows that
+// nothing moves with the base.
+TEST_F(ImageProperties, Relocations_NoneAreNeededAndTheImageMayBePlacedAnywhere) {
+  constexpr uint32_t kPeHeaderPointer = 0x3C;
+  constexpr uint32_t kFileCharacteristics = 4 + 18;  // past "PE\0\0", in the file header
+  constexpr uint16_t kRelocationsStripped = 0x0001;
+  EXPECT_TRUE(image_.headers.dataDirectories[kPeDirectoryBaseRelocation].Empty());
+  EXPECT_TRUE(image_.relocations.empty());
+  const uint32_t peHeader = ReadUint32(image_.file.data(), kPeHeaderPointer);
+  EXPECT_EQ(ReadUint16(image_.file.data(), peHeader + kFileCharacteristics) & kRelocationsStripped,
+            0);
 }
 
 TEST_F(ImageProperties, Relocations_AreAll64BitAddressesIntoTheImage) {
@@ -177,14 +187,17 @@ TEST_F(ImageLinkMap, StaticConstructors_AreNeverLinked) {
 
 // The compiler turns the print engine's blank and zero fills into memset
 // calls, so the image always holds at least one such routine, and every one
-// it holds must be the core's own.
+// it holds must be the core's own. The image is linked with link-time
+// optimisation, so the core's objects reach the map as the one object the
+// link compiled from them; a routine from anywhere else (a library) would
+// name its own.
 TEST_F(ImageLinkMap, CompilerMemoryCalls_ResolveToTheCoresRoutines) {
   int found = 0;
   for (const Line& line : lines_) {
     std::string symbol = LastWord(line.text);
     if (symbol != "memcpy" && symbol != "memmove" && symbol != "memset") continue;
     ++found;
-    EXPECT_NE(line.inputSection.find("firmware/image/compiler_support.cpp.obj"), std::string::npos)
+    EXPECT_NE(line.inputSection.find("hpcpad.efi.lto.obj:("), std::string::npos)
         << symbol << " comes from " << line.inputSection;
   }
   EXPECT_GT(found, 0) << "the link map names no memcpy, memmove or memset";

@@ -149,9 +149,19 @@ TEST_P(Truncation, SixteenBit) {
 }
 
 const TruncationCase kTruncations[] = {
-    {"abcdef", {}, 4, "abc"}, {"abcdef", {}, 1, ""},     {"ab%d", {123456}, 5, "ab12"},
-    {"%10d", {1}, 4, "   "},  {"%-10d|", {1}, 4, "1  "}, {"%05d", {Signed(-1)}, 3, "-0"},
-    {"x\n", {}, 3, "x\r"},    {"%g", {0}, 6, "<null"},   {"%,d", {1234567}, 4, "1,2"},
+    {"abcdef", {}, 4, "abc"},
+    {"abcdef", {}, 1, ""},
+    {"ab%d", {123456}, 5, "ab12"},
+    {"%10d", {1}, 4, "   "},
+    {"%-10d|", {1}, 4, "1  "},
+    {"%05d", {Signed(-1)}, 3, "-0"},
+    {"x\n", {}, 3, "x\r"},
+    {"%g", {0}, 6, "<null"},
+    {"%,d", {1234567}, 4, "1,2"},
+    // A string with no flag is copied in one pass that stops where the
+    // buffer is full: of the same width as the output and of the other.
+    {"x%a", {format_slots::ToSlot("abcdef")}, 4, "xab"},
+    {"x%s", {format_slots::ToSlot(u"abcdef")}, 5, "xabc"},
 };
 INSTANTIATE_TEST_SUITE_P(TooSmall, Truncation, ::testing::ValuesIn(kTruncations));
 

@@ -272,6 +272,7 @@ print(json.dumps({
     "subsystem": pe.OPTIONAL_HEADER.Subsystem,
     "machine": pe.FILE_HEADER.Machine,
     "relocations": sum(len(block.entries) for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", [])),
+    "relocationsStripped": bool(pe.FILE_HEADER.Characteristics & 0x0001),
     "sections": [{"name": s.Name.rstrip(b"\0").decode(), "characteristics": s.Characteristics}
                  for s in pe.sections],
 }))
@@ -294,7 +295,10 @@ TEST_F(OutsideTools, Pefile_ParsesTheImageWithoutWarnings) {
   EXPECT_EQ(read["warnings"], nlohmann::json::array());
   EXPECT_EQ(read["subsystem"], kPeSubsystemEfiBootServiceDriver);
   EXPECT_EQ(read["machine"], kPeMachineX64);
-  EXPECT_GT(read["relocations"].get<int>(), 0);
+  // The image holds no absolute address, so it needs no base relocation,
+  // and it is not marked as fixed at its base either.
+  EXPECT_EQ(read["relocations"].get<int>(), 0);
+  EXPECT_EQ(read["relocationsStripped"], false);
   ASSERT_FALSE(read["sections"].empty());
   for (const auto& section : read["sections"]) {
     uint32_t characteristics = section["characteristics"];
