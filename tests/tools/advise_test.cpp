@@ -373,6 +373,15 @@ const FaultCase kFaults[] = {
      0,
      {"  variables.PchSetup.portMemSizeMb[8]: 2000 -> 516\n",
       "  00:1D.0 \"M.2 hot-plug slot\": buses 8, memory 0 B -> 516 MiB"}},
+    // The I/O field is halved behind the slot switch before it is rounded
+    // to 4 KiB windows: 10 KiB give bay 1 its 8 KiB (4 KiB steps gave 12).
+    {"IoFieldInKiBSteps",
+     DefaultPlatform,
+     {"bay 1=" + OneFunction("two legacy cards",
+                             Switch(2, Endpoint({{{"index", 0}, {"type", "io"}, {"size", 64}}})))},
+     {},
+     0,
+     {"  variables.PchSetup.portIoSizeKb[4]: 8 -> 10\n"}},
     // The true limits.
     {"Limit_Aperture",
      DefaultPlatform,
