@@ -351,6 +351,15 @@ const FaultCase kFaults[] = {
      3,
      {"the controller override and 64-bit prefetchable memory makes it fit only by shrinking",
       "--smallest allows that"}},
+    // The minimum search of before, asked for: every port it shrinks is named.
+    {"Smallest_WarnsForEachPortItShrinks",
+     DefaultPlatform,
+     {"bay 1=" + kDevices + "dock.json"},
+     {"--smallest"},
+     0,
+     {"  variables.PchSetup.portBusCount[4]: 48 -> 15\n",
+      "warning: 53:01.0 \"bay 2\": its reserve shrinks (buses 23 -> 6, memory 255 MiB -> 4 MiB",
+      "warning: 61:00.0 \"dock bay 3\": its reserve shrinks"}},
     // A root port the board does not list is switched into the list.
     {"HotPlugSwitch",
      [] {

@@ -924,6 +924,19 @@ class Adviser {
 
   // --- why not
 
+  // Only what shrinks: "I/O 4 KiB -> 0 B".
+  static std::string ShrinkText(const ReserveChange& change) {
+    std::string text;
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      if (change.after.amounts[r] >= change.before.amounts[r]) continue;
+      PlugResource resource = static_cast<PlugResource>(r);
+      text += (text.empty() ? "" : ", ") + std::string(ResourceName(r)) + " " +
+              AmountText(resource, change.before.amounts[r]) + " -> " +
+              AmountText(resource, change.after.amounts[r]);
+    }
+    return text;
+  }
+
   // What the last boot takes from the board's hot-plug ports.
   std::string ShrunkText() const {
     std::vector<PortReserve> now = HotPlugReserves(last_.report);
@@ -932,7 +945,7 @@ class Adviser {
       const PortReserve* after = FindReserve(now, before.path);
       ReserveChange change{before, after != nullptr ? *after : PortReserve{}};
       if (!change.Shrinks()) continue;
-      shrunk += (shrunk.empty() ? "" : "; ") + before.label + " " + ReserveText(change);
+      shrunk += (shrunk.empty() ? "" : "; ") + before.label + " " + ShrinkText(change);
     }
     return "makes it fit only by shrinking the reserves of other ports (" + shrunk +
            "); --smallest allows that";
@@ -1095,8 +1108,9 @@ class Adviser {
     }
     for (const ReserveChange& change : advice_.reserves) {
       if (!change.Shrinks()) continue;
-      advice_.warnings.push_back(change.before.label + ": its reserve shrinks (" +
-                                 ReserveText(change) + ")");
+      const std::string& label =
+          change.after.label.empty() ? change.before.label : change.after.label;
+      advice_.warnings.push_back(label + ": its reserve shrinks (" + ReserveText(change) + ")");
     }
   }
 
