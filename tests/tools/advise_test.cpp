@@ -373,6 +373,18 @@ const FaultCase kFaults[] = {
      {},
      0,
      {"  variables.PchSetup.rootPortHotPlug[8]: 0 -> 1\n", "Every device fits."}},
+    {"SaHotPlugSwitch",
+     [] {
+       return DefaultWith([](PlatformSpec& p) {
+         p.saPortPolicy.hotPlug[0] = 0;
+         SetNode(p.rootBridges[0], "PEG slot",
+                 [](PciNodeSpec& node) { node.hotPlugCapable = false; });
+       });
+     },
+     {"0000:00:01.0=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"  protocols.saPortPolicy.hotPlug[0]: 0 -> 1\n", "Every device fits."}},
     // A window too large for the aperture gives its port nothing: the
     // largest amount that fits is advised, lower than the present one.
     {"ApertureOverflow_IsLowered",
