@@ -411,8 +411,9 @@ const FaultCase kFaults[] = {
                   Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "2 GiB"}}}))},
      {},
      3,
-     {"memory: the aperture: with variables.SaSetup.portMemSizeMb[0] = 65535 the 32-bit memory "
-      "aperture lacks"}},
+     {"memory: the aperture: it holds the root port's window only up to "
+      "variables.SaSetup.portMemSizeMb[0] = 2048, which gives the port 2 GiB; the device needs "
+      "2 GiB and misses by 1536 MiB (its largest BAR needs a more aligned base)"}},
     {"Limit_BusFF",
      DefaultPlatform,
      {"M.2 hot-plug slot=" + OneFunction("148-port switch", Switch(148))},
@@ -489,6 +490,37 @@ TEST(Advise, DockAtBay1_KeepsEveryOtherReserve_AndWritesTheAdvisedFile) {
   std::string error;
   ASSERT_TRUE(LoadNamedPlatformFile(advised, &platform, &error)) << error;
   EXPECT_EQ(platform.pchSetup.portBusCount[8], 11);
+}
+
+// --match-firmware on a board whose firmware reserves are the default
+// board's own: its dump imported, then its memory amounts cleared. The
+// advice raises them until every hot-plug port holds at least what the
+// "firmware" reserved, and the check shows it.
+TEST(Advise, MatchFirmware_RaisesClearedAmountsBackToTheFirmwaresReserves) {
+  std::string dump = WriteTemp("default-dump.txt", "");
+  std::ostringstream simulated, simulateErr;
+  ASSERT_EQ(RunSimulateCommand({"--dump", dump}, false, simulated, simulateErr), 0)
+      << simulateErr.str();
+  PlatformSpec board;
+  std::string error;
+  ASSERT_TRUE(ImportPlatform({dump}, "", &board, &error)) << error;
+  board.pchSetup.portMemSizeMb.fill(0);
+  board.saSetup.portMemSizeMb.fill(0);
+  std::string file = WriteTemp("cleared.json", FormatPlatformText(board));
+  std::ostringstream out, err;
+  ASSERT_EQ(RunAdviseCommand({"--json", "--match-firmware", file}, out, err), 0)
+      << out.str() << err.str();
+  nlohmann::json advice = nlohmann::json::parse(out.str());
+  EXPECT_FALSE(advice["changes"].empty());
+  size_t compared = 0;
+  for (const nlohmann::json& port : advice["reserves"]) {
+    for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+      if (!port[resource].contains("firmware")) continue;
+      EXPECT_GE(port[resource]["after"], port[resource]["firmware"]) << port.dump();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u);
 }
 
 // --match-firmware on every shared real listing: where the advice fits,

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "handoff/root_ports.h"
+#include "include/pci_registers.h"
 #include "include/platform_layouts.h"
 #include "padding/port_controller.h"
+#include "sim/hardware/hardware.h"
 #include "sim/platform/platform_firmware.h"
 #include "sim/platform/setup_variables.h"
 #include "tools/fit/plug_report.h"
@@ -34,7 +36,10 @@ struct AmountRef {
   std::string key;
   uint64_t max = 0;
   std::vector<size_t> resources;  // PlugResource values
-  std::string limit;              // how a reason names the field's bound
+  // The resources of the firmware's reserves it feeds: the same, except
+  // that a setup memory amount gives no prefetchable window.
+  std::vector<size_t> firmwareResources;
+  std::string limit;  // how a reason names the field's bound
   std::function<uint64_t(const PlatformSpec&)> get;
   std::function<void(PlatformSpec&, uint64_t)> set;
 };
@@ -54,6 +59,7 @@ AmountRef AmountAt(const std::string& key, std::vector<size_t> resources, uint64
   AmountRef ref;
   ref.key = key;
   ref.resources = std::move(resources);
+  ref.firmwareResources = ref.resources;
   platform_file::FieldReference field;
   if (!platform_file::NumberField(key, &field)) return ref;  // max 0: nothing to search
   ref.max = max != 0 ? std::min(max, field.max) : field.max;
@@ -74,6 +80,7 @@ std::vector<AmountRef> SetupAmounts(bool pch, size_t index, bool withIo) {
   std::vector<AmountRef> refs = {
       AmountAt(Indexed(variable + "portBusCount", index), {kBuses}),
       AmountAt(Indexed(variable + "portMemSizeMb", index), {kMemory, kPrefetchable})};
+  refs[1].firmwareResources = {kMemory};
   if (withIo) refs.push_back(AmountAt(Indexed(variable + "portIoSizeKb", index), {kIo}));
   return refs;
 }
@@ -341,11 +348,18 @@ class Adviser {
                        });
   }
 
+  // Whether the group's goals hold in the resources given: the plugged
+  // devices fit, and (firmware, when given apart) the ports hold the
+  // firmware's reserves.
   bool GroupFits(const BootReport& report, const RootPortGroup& group,
-                 const std::vector<size_t>& resources) const {
+                 const std::vector<size_t>& resources,
+                 const std::vector<size_t>* firmware = nullptr) const {
     if (group.firmware) {
       const BootNodeReport* root = Root(report, group);
-      if (root == nullptr || !HoldsFirmwareReserves(*root, resources)) return false;
+      if (root == nullptr ||
+          !HoldsFirmwareReserves(*root, firmware != nullptr ? *firmware : resources)) {
+        return false;
+      }
     }
     for (size_t i : group.plugs) {
       for (size_t r : resources) {
@@ -384,9 +398,10 @@ class Adviser {
   }
 
   bool Good(const PlatformSpec& candidate, const RootPortGroup& group,
-            const std::vector<size_t>& resources) {
+            const std::vector<size_t>& resources, const std::vector<size_t>* firmware = nullptr) {
     last_ = Boot(candidate);
-    return last_.ran && GroupFits(last_.report, group, resources) && Harmless(last_.report);
+    return last_.ran && GroupFits(last_.report, group, resources, firmware) &&
+           Harmless(last_.report);
   }
 
   // --- the changes
@@ -425,7 +440,7 @@ class Adviser {
     auto ok = [&](uint64_t value) {
       PlatformSpec candidate = platform_;
       ref.set(candidate, value);
-      return Good(candidate, group, ref.resources);
+      return Good(candidate, group, ref.resources, &ref.firmwareResources);
     };
     if (ok(now)) {
       *result = options_.smallest ? LowestFitting(ok, 0, now) : now;
@@ -442,8 +457,10 @@ class Adviser {
         break;
       }
     }
+    // Only a plugged device's alignment makes fitting not monotone: bus
+    // counts and the firmware's window sizes grow with the amount.
     bool busesOnly = ref.resources.size() == 1 && ref.resources[0] == kBuses;
-    if (high == 0 && !busesOnly) high = ScanUpward(ok, group, ref, now);
+    if (high == 0 && !busesOnly && !group.plugs.empty()) high = ScanUpward(ok, group, ref, now);
     if (high != 0) {
       *result = LowestFitting(ok, low + 1, high);
       if (options_.smallest) *result = LowestFitting(ok, 0, *result);
@@ -652,13 +669,17 @@ class Adviser {
     bool pch = source == PortSource::Pch;
     size_t index = group.function;
     if (pch) {
-      const PciNodeSpec* spec = RootSpec(group);
-      index = spec != nullptr && spec->portNumber != 0 ? spec->portNumber - 1u : kPchSetupPortCount;
+      uint8_t portNumber = PchPortNumber(group);
+      index = portNumber >= kPchSetupFirstPortNumber && portNumber <= kPchSetupLastPortNumber
+                  ? portNumber - kPchSetupFirstPortNumber
+                  : kPchSetupPortCount;
     }
     if (index >= (pch ? kPchSetupPortCount : kSaSetupPortCount)) {
       Plan plan;
       plan.prepare = [this, group](PlatformSpec&) {
-        reason_ = group.label + ": no setup field holds this port's amounts (its port number)";
+        reason_ = group.label +
+                  ": no setup field holds this port's amounts (its Port Number is "
+                  "outside 1..28)";
         return false;
       };
       plans.push_back(plan);
@@ -729,11 +750,15 @@ class Adviser {
     return false;
   }
 
-  const PciNodeSpec* RootSpec(const RootPortGroup& group) const {
-    for (const PciNodeSpec& node : platform_.rootBridges[group.rootBridge]) {
-      if (node.device == group.device && node.function == group.function) return &node;
-    }
-    return nullptr;
+  // The Port Number of a PCH root port as the driver reads it: from its Link
+  // Capabilities in root bridge 0's configuration space, as the board lays
+  // it (a described port number or an imported function's own bytes).
+  uint8_t PchPortNumber(const RootPortGroup& group) const {
+    BootBoard(platform_);
+    return static_cast<uint8_t>(
+        Hardware().PeekConfig32(0, 0, group.device, group.function,
+                                kPchRootPortPciExpressCapabilityOffset + pci::kLinkCapabilities) >>
+        pci::kLinkPortNumberShift);
   }
 
   // Turns the root port into a hot-plug controller when it is not one, by
@@ -969,18 +994,20 @@ class Adviser {
                            " <- " + EscapeControls(plug.deviceName) + ": " + ResourceName(r) + ": ";
         const AmountRef* field = FieldFor(plan, r);
         if (field == nullptr) return head + "no field of " + plan.name + " sets it";
+        uint64_t largest = LargestHeld(group, *field, r);
         PlatformSpec widest = platform_;
-        field->set(widest, field->max);
+        field->set(widest, largest);
         Trial trial = Boot(widest);
         if (!trial.ran) return head + "the boot with " + field->key + " at its largest failed";
         const ResourceVerdict& verdict = trial.report.plugs[i].resources[r];
         if (r == kBuses) return head + BusLimit(trial.report, group, plan, verdict);
-        if (const BootProblem* left =
-                ProblemAt(trial.report, group, ProblemKind::WindowLeftUnassigned, r)) {
-          return head + "the aperture: with " + field->key + " = " + std::to_string(field->max) +
-                 " the " + ApertureName(left->aperture) + " aperture lacks " +
-                 ResourceSizeText(left->amount) + " for the port's window of " +
-                 ResourceSizeText(left->size);
+        if (largest < field->max && !verdict.fits) {
+          PlugResource resource = static_cast<PlugResource>(r);
+          return head + ApertureLimit(*field, largest) + ", which gives the port " +
+                 AmountText(resource, verdict.reserve) + "; the device needs " +
+                 AmountText(resource, verdict.need) + " and misses by " +
+                 AmountText(resource, verdict.missesBy) +
+                 (verdict.baseMisaligned ? " (its largest BAR needs a more aligned base)" : "");
         }
         if (verdict.fits) {
           return head + "it fits only with " + field->key + " at " + std::to_string(field->max) +
@@ -993,6 +1020,33 @@ class Adviser {
       }
     }
     return group.label + ": the devices fit only with amounts that take reserve from another port";
+  }
+
+  // The largest value of the field, from the present one up, with which the
+  // aperture still holds the root port's window of resource r (a window
+  // grows with its amount, so this is a bound found by halving).
+  uint64_t LargestHeld(const RootPortGroup& group, const AmountRef& field, size_t r) {
+    if (r == kBuses) return field.max;
+    auto held = [&](uint64_t value) {
+      PlatformSpec candidate = platform_;
+      field.set(candidate, value);
+      Trial trial = Boot(candidate);
+      return trial.ran &&
+             ProblemAt(trial.report, group, ProblemKind::WindowLeftUnassigned, r) == nullptr;
+    };
+    if (held(field.max)) return field.max;
+    uint64_t low = field.get(platform_), high = field.max;  // held(low) is assumed
+    while (low + 1 < high) {
+      uint64_t mid = low + (high - low) / 2;
+      (held(mid) ? low : high) = mid;
+    }
+    return low;
+  }
+
+  // "the aperture: it holds the root port's window only up to KEY = V".
+  static std::string ApertureLimit(const AmountRef& field, uint64_t largest) {
+    return "the aperture: it holds the root port's window only up to " + field.key + " = " +
+           std::to_string(largest);
   }
 
   static const char* ResourceName(size_t r) {
@@ -1039,6 +1093,13 @@ class Adviser {
     if (field == nullptr) return head + "no field of " + plan.name + " sets it";
     if (r == kPrefetchable && field->resources.front() == kMemory) {
       return head + "the setup amounts give the port no prefetchable window; an override does";
+    }
+    uint64_t largest = LargestHeld(group, *field, r);
+    if (largest < field->max) {
+      PlatformSpec widest = platform_;
+      field->set(widest, largest);
+      Trial trial = Boot(widest);
+      if (trial.ran) return head + ApertureLimit(*field, largest);
     }
     return head + "no value of " + field->key + " up to " + std::to_string(field->max) +
            " gives the firmware's reserve without taking reserve from another port";
