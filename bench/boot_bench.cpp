@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +22,13 @@
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 #include "sim/platform/default_platform.h"
 #include "sim/platform/pci_function.h"
 #include "tests/sim/boot_fixture.h"
 #include "tools/platform/platform_file.h"
 #include "topology/bridge_search.h"
-#include "topology/plain_bridge_search.h"
+#include "topology/plain/plain_bridge_search.h"
 
 namespace {
 
@@ -250,14 +252,51 @@ void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
               static_cast<unsigned long long>(memo), plain == 0 ? 100.0 : 100.0 * memo / plain);
 }
 
-// Configuration reads with the plain search and with the memo, side by side.
+// The host time of one boot, the fastest of runs, in milliseconds.
+double FastestBootMs(const PlatformSpec& platform, bool plain, int runs) {
+  double fastest = 0;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    BootReads(platform, plain);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (run == 0 || took.count() < fastest) fastest = took.count();
+  }
+  return fastest;
+}
+
+// The bound of one request (sim/hardware/read_bound.h) when every one of a
+// root bridge's functions is a PCI-to-PCI bridge.
+uint64_t EveryFunctionABridgeBound() {
+  ConfigSpaceCounts counts;
+  counts.answeringDevices = kDeviceSlotsPerSearch;
+  counts.answeringFunctions = kDeviceSlotsPerSearch * pci::kFunctionsPerDevice;
+  counts.bridgeClassFunctions = counts.answeringFunctions;
+  counts.bridges = counts.answeringFunctions;
+  return RequestReadBound(counts);
+}
+
+// Configuration reads with the plain search and with the memo, side by side,
+// the large board's host time with both, and the bounds docs/robustness.md
+// states.
 void PrintReadsWithAndWithoutMemo() {
   std::printf("%-34s %12s %12s %10s\n", "configuration reads", "plain", "memo", "memo/plain");
   for (const NamedPlatform& board : ExampleBoards()) {
     PrintRow(board.name, BootReads(board.platform, true), BootReads(board.platform, false));
   }
-  PrintRow("two-port loop, one request", LoopRequestReads(true), LoopRequestReads(false));
-  std::printf("\n");
+  const uint64_t loopMemo = LoopRequestReads(false);
+  const uint64_t loopBound = RequestReadBound(CountConfigSpace(0));
+  PrintRow("two-port loop, one request", LoopRequestReads(true), loopMemo);
+  std::printf("\ntwo-port loop: bound of one request %llu\n",
+              static_cast<unsigned long long>(loopBound));
+  std::printf("bound of one request, every function a bridge: %llu\n",
+              static_cast<unsigned long long>(EveryFunctionABridgeBound()));
+  const PlatformSpec large = LargePlatform();
+  const double memoMs = FastestBootMs(large, false, 10);
+  const double plainMs = FastestBootMs(large, true, 10);
+  std::printf(
+      "large board host time per boot (fastest of 10): plain %.1f ms, memo %.1f ms, "
+      "memo/plain %.2f\n\n",
+      plainMs, memoMs, memoMs / plainMs);
   std::fflush(stdout);
 }
 

@@ -19,6 +19,13 @@ foreach(floor IN LISTS HPCPAD_CORE_DIRS)
   set(floor_below hpcpad_${floor})
 endforeach()
 
+# The bridge search without its memo (topology/plain/), a link seam: its
+# definition of the search's pass, linked as an object, keeps the driver's
+# out of the test program and the benchmark that hold the memo against it.
+add_library(hpcpad_plain_search OBJECT ${CMAKE_SOURCE_DIR}/topology/plain/plain_bridge_search.cpp)
+target_link_libraries(hpcpad_plain_search PUBLIC hpcpad_topology)
+target_compile_options(hpcpad_plain_search PRIVATE ${HPCPAD_CORE_FLAGS} ${HPCPAD_WARNINGS})
+
 # The simulator, by concern. The host's physical reads are served by the
 # simulated hardware: the firmware floor takes them from there as the image
 # takes them from its direct loads, without the simulator depending on the
@@ -33,7 +40,10 @@ endfunction()
 hpcpad_sim_library(hpcpad_sim_firmware firmware hpcpad_include)
 hpcpad_sim_library(hpcpad_sim_hardware hardware hpcpad_include)
 hpcpad_sim_library(hpcpad_sim_platform platform hpcpad_sim_firmware hpcpad_sim_hardware)
-hpcpad_sim_library(hpcpad_sim_boot boot hpcpad_driver hpcpad_sim_platform)
+# Text every report shows: escapes and the names of functions, which the
+# simulator's problems and the tools share.
+hpcpad_sim_library(hpcpad_sim_text text hpcpad_include)
+hpcpad_sim_library(hpcpad_sim_boot boot hpcpad_driver hpcpad_sim_platform hpcpad_sim_text)
 
 add_library(hpcpad_host_physical STATIC ${CMAKE_SOURCE_DIR}/sim/hardware/host_physical_read.cpp)
 target_compile_options(hpcpad_host_physical PRIVATE ${HPCPAD_WARNINGS})
@@ -96,6 +106,9 @@ foreach(test_dir IN LISTS test_dirs)
   else()
     set(test_links hpcpad_tool)
   endif()
+  if(name STREQUAL "topology")
+    list(APPEND test_links hpcpad_plain_search)
+  endif()
   add_executable(test_${name} ${test_sources})
   target_link_libraries(test_${name} PRIVATE ${test_links} GTest::gtest GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${HPCPAD_WARNINGS})
@@ -115,6 +128,9 @@ if(benchmark_FOUND)
     get_filename_component(name ${bench_source} NAME_WE)
     add_executable(${name} ${bench_source})
     target_link_libraries(${name} PRIVATE hpcpad_tool benchmark::benchmark)
+    if(name STREQUAL "boot_bench")
+      target_link_libraries(${name} PRIVATE hpcpad_plain_search)
+    endif()
     target_compile_definitions(${name} PRIVATE HPCPAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endforeach()
   # The print benchmark's second yardstick, {fmt}: for the benchmark alone.

@@ -4,7 +4,7 @@
 // entry point and the bus enumerator model. The driver must answer every
 // request the enumerator makes (the enumerator reports anything else as a
 // problem), no request may read more than the stated bound for one request
-// (fuzz/request_read_bound.h), and after the boot only the driver's own
+// (sim/hardware/read_bound.h), and after the boot only the driver's own
 // buffers stay allocated.
 //
 // Input: two flag bytes; the chipset Device ID choice; 24 PCH switch bits
@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "sim/boot/boot.h"
+#include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 
 namespace {
 
@@ -177,9 +178,11 @@ bool IsDriverFault(const std::string& problem) {
   return false;
 }
 
+// Checks every request against the bound and counts them into requests.
 // readBound is taken after the boot: the enumerator only adds functions as it
 // numbers buses, so the space a request saw had no more than the final one.
-void CheckReserves(const std::vector<BootNodeReport>& nodes, uint64_t readBound) {
+void CheckReserves(const std::vector<BootNodeReport>& nodes, uint64_t readBound,
+                   uint64_t& requests) {
   for (const BootNodeReport& node : nodes) {
     if (node.hotPlugController) {
       Require(node.reserve.status == EFI_SUCCESS, "a padding request failed");
@@ -187,17 +190,25 @@ void CheckReserves(const std::vector<BootNodeReport>& nodes, uint64_t readBound)
               "answer state differs");
       Require(node.reserve.configReads <= readBound,
               "a padding request read more than the bound for one request");
+      Require(node.reserve.repeatedReads == 0, "a padding request read a register twice");
+      ++requests;
     }
-    CheckReserves(node.children, readBound);
+    CheckReserves(node.children, readBound, requests);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   FuzzInput input(data, size);
   const PlatformSpec platform = DecodePlatform(input);
-  const BootReport report = BootPlatform(platform, BootOptions{});
+  BootOptions options;
+  options.beforeEntry = [](std::string*) {
+    Hardware().SetRepeatCounting(true);
+    return true;
+  };
+  const BootReport report = BootPlatform(platform, options);
   Require(report.error.empty(), "the boot did not run");
   Require(report.entryStatus == EFI_SUCCESS && report.protocolInstalled, "entry point failed");
   for (const std::string& problem : ProblemTexts(report.problems)) {
@@ -208,7 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(report.configReadsKnown, "the boot did not count reads");
   const uint64_t readBound = RequestReadBound();
-  for (const auto& rootBridge : report.rootBridges) CheckReserves(rootBridge, readBound);
+  uint64_t requests = 0;
+  for (const auto& rootBridge : report.rootBridges) CheckReserves(rootBridge, readBound, requests);
+  Require(report.configReads <= BootReadBound(requests, readBound),
+          "the boot read more than the bound for its requests");
   RequireOnlyDriverBuffers("boot");
   return 0;
 }

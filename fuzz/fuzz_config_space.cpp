@@ -7,7 +7,7 @@
 // installed protocol, for the padding of random keys. Every answer must be a
 // well-formed descriptor list, asking again must give the same list, no
 // request may read more than the stated bound for one request
-// (fuzz/request_read_bound.h), and the pool must hold only the driver's own
+// (sim/hardware/read_bound.h), and the pool must hold only the driver's own
 // buffers.
 //
 // Input: a flags byte; the setup amounts (bus count, memory MB as 16 bits,
@@ -24,11 +24,11 @@
 #include "driver/driver_entry.h"
 #include "firmware/memory.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/request_read_bound.h"
 #include "include/efi_status.h"
 #include "include/hpc_types.h"
 #include "sim/boot/enumerator.h"
 #include "sim/hardware/hardware.h"
+#include "sim/hardware/read_bound.h"
 #include "sim/platform/pci_tree.h"
 #include "sim/platform/platform_firmware.h"
 
@@ -178,11 +178,14 @@ std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
   VOID* padding = nullptr;
   EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciRootBridge;
   const uint64_t readsBefore = Hardware().ReadCount();
+  const uint64_t repeatsBefore = Hardware().RepeatedReads();
+  Hardware().ForgetReadsSeen();
   EFI_STATUS status = protocol->GetResourcePadding(
       protocol, reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data()), address, &state, &padding,
       &attributes);
   Require(Hardware().ReadCount() - readsBefore <= readBound,
           "a padding request read more than the bound for one request");
+  Require(Hardware().RepeatedReads() == repeatsBefore, "a padding request read a register twice");
   Require(status == EFI_SUCCESS && padding != nullptr, "padding request failed");
   Require(state == (EFI_HPC_STATE_INITIALIZED | EFI_HPC_STATE_ENABLED) &&
               attributes == EfiPaddingPciBus,
@@ -199,13 +202,16 @@ std::vector<uint8_t> RequestPadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   ResetSimulation();
   Hardware().SetAccessLogging(false);
+  Hardware().SetRepeatCounting(true);
   FuzzInput input(data, size);
   LayFirmware(input);
   const uint8_t functions = input.Byte() % (kMaxFunctions + 1);
   for (uint8_t i = 0; i < functions; ++i) LayFunction(input);
 
+  const uint64_t bootReadsBefore = Hardware().ReadCount();
   uint64_t imageHandle = 0;
   Require(DriverEntry(&imageHandle, Firmware().SystemTable()) == EFI_SUCCESS, "entry failed");
   EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol = InstalledHotPlugInit();
@@ -227,6 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(RequestPadding(protocol, path, address, readBound) == first, "second answer differs");
     }
   }
+  const uint64_t made = requests == 0 ? 0 : requests + 1u;
+  Require(Hardware().ReadCount() - bootReadsBefore <= BootReadBound(made, readBound),
+          "the entry point and the requests read more than the bound of a boot");
   RequireOnlyDriverBuffers("padding requests");
   return 0;
 }

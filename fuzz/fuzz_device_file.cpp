@@ -73,6 +73,7 @@ void RequireOneLineNamingAFile(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   const std::string text(reinterpret_cast<const char*>(data), size);
   nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (!parsed.is_discarded() && LeavesTheFolder(parsed)) return 0;

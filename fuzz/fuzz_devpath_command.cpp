@@ -72,6 +72,7 @@ std::vector<std::string> ExpectedSources(const std::vector<std::string>& args,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   if (size == 0) return 0;
   const bool fromInput = (data[0] & 1) == 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -38,6 +38,7 @@ std::vector<uint8_t> FramePath(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   StartFuzzInput();
   std::vector<uint8_t> path = FramePath(data, size);
   CHAR16* text = DevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data()));

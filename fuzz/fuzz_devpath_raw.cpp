@@ -28,6 +28,7 @@ bool ChainEndsInside(const uint8_t* path, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   if (!ChainEndsInside(data, size)) return 0;
   StartFuzzInput();
   std::unique_ptr<uint8_t[]> exact(new uint8_t[size]);

@@ -208,6 +208,7 @@ void AskEveryListedController(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* protocol, bool sig
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   ResetSimulation();
   FuzzInput input(data, size);
   const uint8_t flags = size > 0 ? data[0] : 0;

@@ -92,6 +92,7 @@ void RequirePackageAnswer(const std::vector<uint8_t>& file, bool driver) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   if (size > kMaxImageBytes) return 0;
   const std::vector<uint8_t> file(data, data + size);
   ReadStructure(file);

@@ -23,6 +23,7 @@ size_t CountFunctions(const std::vector<PciNodeSpec>& nodes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const FuzzInputScope scope;
   const std::string text(reinterpret_cast<const char*>(data), size);
   PlatformSpec platform;
   std::string error;

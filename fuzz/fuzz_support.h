@@ -31,6 +31,16 @@ inline void StartFuzzInput() {
   RecordSystemTable(Firmware().SystemTable());
 }
 
+// Frees the simulated machine an input laid before the input ends, on every
+// path out of it: libFuzzer takes an input that leaves more allocated than
+// it found for a possible leak and runs it again to look.
+struct FuzzInputScope {
+  FuzzInputScope() = default;
+  FuzzInputScope(const FuzzInputScope&) = delete;
+  FuzzInputScope& operator=(const FuzzInputScope&) = delete;
+  ~FuzzInputScope() { ResetSimulation(); }
+};
+
 // A finding: the message on standard error, then abort so libFuzzer keeps
 // the input.
 [[noreturn]] inline void Finding(const char* what) {

@@ -5,7 +5,9 @@
 # failed check, a leak, a timeout or running out of memory) fails the run and
 # leaves the input as build/fuzz/<target>-crash-* (or -timeout-*, -oom-*).
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# FUZZ_PARALLEL (default 2) targets run at once.
+# FUZZ_PARALLEL (default 2) targets run at once. A target's fuzz/<target>.options
+# holds libFuzzer options of its own, one a line. Each target's temporary
+# folders go under build/fuzz/tmp/<target>, removed however the run ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -36,7 +38,12 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
                  -print_final_stats=1 -artifact_prefix="build/fuzz/$target-")
   [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
-  if build/fuzz/"$target" "${options[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
+  if [ -f "fuzz/$target.options" ]; then
+    while read -r option; do options+=("$option"); done <"fuzz/$target.options"
+  fi
+  local tmp="build/fuzz/tmp/$target"
+  mkdir -p "$tmp"
+  if TMPDIR="$PWD/$tmp" build/fuzz/"$target" "${options[@]}" "$work" "${seeds[@]}" >"$log" 2>&1; then
     local runs
     runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "fuzz: $target: clean, ${runs:-?} executions in ${seconds}s" >"build/fuzz/$target.result"
@@ -44,6 +51,11 @@ run_target() {
     echo "fuzz: $target: FINDING (see $log)" >"build/fuzz/$target.result"
   fi
 }
+
+# Whatever a target left (it was interrupted or died) goes with the run; an
+# interrupted run stops its targets first.
+trap 'rm -rf build/fuzz/tmp' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; wait; exit 130' INT TERM
 
 running=0
 for target in "${targets[@]}"; do

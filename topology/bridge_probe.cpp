@@ -8,13 +8,11 @@ FunctionProbe ProbeFunction(ConfigAddress function) {
   return FunctionProbe::Bridge;
 }
 
-PortKind ReadPortKind(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function) {
-  UINT8 capability = FindPciExpressCapability(rootBridge, bus, device, function);
+PortKind ReadPortKind(ConfigAddress function, UINT8 capability) {
   if (capability == 0) return PortKind::OtherPort;
   UINT8 capabilities[2] = {};
-  ReadConfigBuffer(FunctionConfigAddress(rootBridge, bus, device, function) + capability +
-                       pci::kPciExpressCapabilities,
-                   sizeof(capabilities), capabilities);
+  ReadConfigBuffer(function + capability + pci::kPciExpressCapabilities, sizeof(capabilities),
+                   capabilities);
   UINT8 portType = (capabilities[0] >> pci::kPortTypeShift) & pci::kPortTypeMask;
   if (portType == pci::kPortTypeEndpoint) return PortKind::Endpoint;
   return portType == pci::kPortTypeUpstream ? PortKind::UpstreamPort : PortKind::OtherPort;

@@ -1,6 +1,6 @@
 // The probes that the bridge search and the switch census make of a function:
 // whether it answers and is a PCI-to-PCI bridge, and what kind of PCI Express
-// port a bridge is; and the walk over a bus that skips absent devices.
+// port a bridge is.
 #pragma once
 
 #include "include/hpc_types.h"
@@ -24,28 +24,9 @@ enum class PortKind : UINT8 {
 // Vendor ID is not read: the Device ID is the presence test.
 FunctionProbe ProbeFunction(ConfigAddress function);
 
-// The port kind of a bridge, from its PCI Express Capabilities register. A
-// bridge without a PCI Express capability is a conventional PCI-to-PCI
+// The port kind of a bridge, from the PCI Express Capabilities register of
+// the capability at the offset given (FindPciExpressCapability's answer). A
+// bridge without a PCI Express capability (0) is a conventional PCI-to-PCI
 // bridge: it is the bridge above its secondary bus like any downstream port,
 // and its header bytes are never taken as a port type.
-PortKind ReadPortKind(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function);
-
-// Calls visit(device, function, address) for every PCI-to-PCI bridge on the
-// bus, in device then function order, until visit returns true. A device whose
-// function 0 does not answer is skipped whole; the multi-function bit is not
-// consulted, so every other device is probed at all eight functions. Returns
-// whether visit stopped the walk.
-template <typename Visit>
-bool ForEachBridgeOnBus(RootBridge rootBridge, UINT8 bus, Visit&& visit) {
-  for (UINT32 device = 0; device < pci::kDevicesPerBus; ++device) {
-    for (UINT32 function = 0; function < pci::kFunctionsPerDevice; ++function) {
-      ConfigAddress address = FunctionConfigAddress(rootBridge, bus, static_cast<UINT8>(device),
-                                                    static_cast<UINT8>(function));
-      FunctionProbe probe = ProbeFunction(address);
-      if (probe == FunctionProbe::Absent && function == 0) break;
-      if (probe != FunctionProbe::Bridge) continue;
-      if (visit(static_cast<UINT8>(device), static_cast<UINT8>(function), address)) return true;
-    }
-  }
-  return false;
-}
+PortKind ReadPortKind(ConfigAddress function, UINT8 capability);

@@ -1,8 +1,7 @@
 #include "topology/bridge_search.h"
 
 #include "include/pci_registers.h"
-#include "topology/bridge_search_memo.h"
-#include "topology/topology_state.h"
+#include "topology/bridge_pass.h"
 
 namespace {
 
@@ -10,11 +9,6 @@ namespace {
 // bus numbers a chain that does not repeat a bus passes at most 255; a longer
 // one is a cycle in the bus numbering.
 constexpr UINT32 kMaxUpstreamPortsPassed = pci::kBusesPerRootBridge - 1;
-
-BridgeMatch FindBridgeAbove(RootBridge rootBridge, UINT8 targetBus) {
-  if (gTopology.PlainBridgePass != nullptr) return gTopology.PlainBridgePass(rootBridge, targetBus);
-  return FindBridgeAboveThroughMemo(rootBridge, targetBus);
-}
 
 }  // namespace
 

@@ -82,14 +82,24 @@ UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 
       ReadConfig8(config, cardBus ? pci::kCardBusCapabilitiesPointer : pci::kCapabilitiesPointer) &
       pci::kCapabilityPointerMask);
 
+  // A bit per dword of the first 256 bytes: an entry met again means the
+  // list loops, and going round would only read the same entries again.
+  UINT64 visited = 0;
   for (UINT32 entry = 0; entry < pci::kCapabilityListMaxEntries && offset != 0; ++entry) {
+    UINT64 before = visited;
+    visited |= UINT64{1} << (offset / 4);
+    if (visited == before) return 0;
     // ID and next pointer in one load, which the cleared pointer bits keep
     // naturally aligned.
     UINT16 header = ReadConfig16(config, offset);
     UINT8 id = static_cast<UINT8>(header);
     UINT8 next = static_cast<UINT8>(header >> (8 * pci::kCapabilityNext));
     if (id == pci::kCapabilityIdPciExpress) {
-      return offset >= pci::kFirstCapabilityOffset ? offset : 0;
+      // A list that ran through the capability's own Slot Capabilities holds
+      // another entry inside it: not a capability whose slot can be read.
+      // (Past the first 256 bytes the shift brings in no bit.)
+      bool overlapped = (((visited >> (offset / 4)) >> (pci::kSlotCapabilities / 4)) & 1) != 0;
+      return offset >= pci::kFirstCapabilityOffset && !overlapped ? offset : 0;
     }
     if (id == pci::kAbsentCapabilityId) return 0;
     // The two low bits of a next pointer are reserved: software ignores them,

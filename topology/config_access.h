@@ -37,6 +37,9 @@ UINT64 ReadConfigBuffer(ConfigAddress start, UINT64 count, VOID* buffer);
 // two reserved low bits cleared, so each load of the walk is a naturally
 // aligned 16-bit one that cannot cross a dword. Returns 0 for every kind of
 // absence: no list, an empty or ended list, an all-ones read, a capability
-// below 0x40, or a list that has not ended within the room the header has for
-// capabilities.
+// below 0x40, one whose Slot Capabilities the list passed through as an
+// earlier entry (so the slot is never read as a second register over an
+// entry), a list that comes back to an entry it has visited (each entry is
+// read at most once), or a list that has not ended within the room the
+// header has for capabilities.
 UINT8 FindPciExpressCapability(UINT8 rootBridge, UINT8 bus, UINT8 device, UINT8 function);

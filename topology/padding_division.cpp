@@ -110,27 +110,6 @@ UINT8 PortBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, HpcAdd
   return static_cast<UINT8>(quotient);
 }
 
-bool OnSameBus(HpcAddressKey a, HpcAddressKey b) {
-  return KeyRootBridge(a) == KeyRootBridge(b) && KeyBus(a) == KeyBus(b);
-}
-
-// The port above the last one climbed through. The port above a bus depends
-// only on the bus, and configuration space does not change within a request:
-// a bus the climb has passed through before leads where it led then, and from
-// there the climb goes round the same loop to its last level. So it stops
-// searching and takes the port from the chain. With no answer anywhere on the
-// loop this ends as a climb searching every one of its 384 levels would, with
-// the same ports, lookups and descent, but without a scan per level.
-HpcAddressKey PortAboveLastLevel(const AncestorChain& chain, UINT32 levels) {
-  HpcAddressKey port = chain[levels - 1].Key;
-  if (gTopology.PlainBridgePass == nullptr) {
-    for (UINT32 level = 0; level + 1 < levels; ++level) {
-      if (OnSameBus(chain[level].Key, port)) return chain[level + 1].Key;
-    }
-  }
-  return FindUpstreamBridge(KeyRootBridge(port), KeyBus(port));
-}
-
 }  // namespace
 
 void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer, UINT8& busCount,
@@ -148,7 +127,9 @@ void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer,
       endedOnBusZero = true;
       break;
     }
-    port = PortAboveLastLevel(chain, levels);
+    // A bus the climb has passed through before leads where it led then:
+    // the request's memo answers such a search without a read.
+    port = FindUpstreamBridge(KeyRootBridge(port), KeyBus(port));
     lookupAnswer(port, found.BusCount, found.MemSizeMb, found.PmemSizeMb, found.IoSizeKb);
   }
   if (!endedOnBusZero) chain[levels] = {port, found};

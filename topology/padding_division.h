@@ -24,8 +24,8 @@ void DividePaddingBehindSwitch(HpcAddressKey key, PaddingAnswerLookup lookupAnsw
 // level by level back down to the port. Overwrites the four values with the
 // port's share; leaves them untouched when the port's own level fails (it
 // lies on bus 0, or its bus has no census entry). A climb that meets a bus it
-// has climbed through takes the rest of its levels from the ports it has
-// recorded, as searching again would find them. Exported only for tests, so
+// has climbed through searches it again, which the request's memo answers
+// without a read. Exported only for tests, so
 // that the descent's levels can be checked without the port's own division
 // around them; the driver reaches it through DividePaddingBehindSwitch.
 void DivideDownFromAncestor(HpcAddressKey key, PaddingAnswerLookup lookupAnswer, UINT8& busCount,

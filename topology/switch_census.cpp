@@ -1,6 +1,7 @@
 #include "topology/switch_census.h"
 
-#include "topology/bridge_probe.h"
+#include "include/pci_registers.h"
+#include "topology/bridge_search_memo.h"
 #include "topology/config_access.h"
 #include "topology/topology_state.h"
 
@@ -10,32 +11,38 @@ static_assert(kReachableCensusEntries <= kSwitchCensusEntries, "reachable entrie
 
 // A bridge without a PCI Express capability has no slot register: the bytes
 // its header holds at 0x14 belong to a Base Address Register, so such a
-// bridge counts as not hot-plug capable.
-bool IsHotPlugCapable(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function,
-                      ConfigAddress address) {
-  UINT8 capability = FindPciExpressCapability(rootBridge, bus, device, function);
+// bridge counts as not hot-plug capable. The capability comes from the
+// request's memo, which the bridge search may already have walked.
+bool IsHotPlugCapable(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function) {
+  UINT8 capability = BridgeCapability(rootBridge, bus, device, function);
   if (capability == 0) return false;
   // The low half of Slot Capabilities holds Hot-Plug Capable.
   UINT8 slotCapabilities[2] = {};
-  ReadConfigBuffer(address + capability + pci::kSlotCapabilities, sizeof(slotCapabilities),
-                   slotCapabilities);
+  ReadConfigBuffer(FunctionConfigAddress(rootBridge, bus, device, function) + capability +
+                       pci::kSlotCapabilities,
+                   sizeof(slotCapabilities), slotCapabilities);
   return (slotCapabilities[0] & pci::kSlotHotPlugCapable) != 0;
 }
 
-// Counts the bridges of the bus into a free entry. The entry is claimed only
-// when a bridge is met, so a bus without bridges leaves it free.
+// Counts the bridges of the bus into a free entry, probing through the
+// request's memo. The entry is claimed only when a bridge is met, so a bus
+// without bridges leaves it free.
 void CountBridges(SwitchCensusEntry& entry, RootBridge rootBridge, UINT8 bus) {
-  ForEachBridgeOnBus(rootBridge, bus, [&](UINT8 device, UINT8 function, ConfigAddress address) {
-    entry.RootBridge = rootBridge;
-    entry.Bus = bus;
-    if (IsHotPlugCapable(rootBridge, bus, device, function, address)) {
-      ++entry.HotPlugPorts;
-      entry.RemainderDevice = device;
-    } else {
-      ++entry.OtherPorts;
+  for (UINT32 d = 0; d < pci::kDevicesPerBus; ++d) {
+    UINT8 device = static_cast<UINT8>(d);
+    UINT8 bridges = BridgeFunctionsOfDevice(rootBridge, bus, device);
+    for (UINT32 f = 0; f < pci::kFunctionsPerDevice; ++f) {
+      if (((bridges >> f) & 1) == 0) continue;
+      entry.RootBridge = rootBridge;
+      entry.Bus = bus;
+      if (IsHotPlugCapable(rootBridge, bus, device, static_cast<UINT8>(f))) {
+        ++entry.HotPlugPorts;
+        entry.RemainderDevice = device;
+      } else {
+        ++entry.OtherPorts;
+      }
     }
-    return false;
-  });
+  }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ inline constexpr UINTN kReachableCensusEntries = 256;
 // Writes to index the entry for the root bridge and bus, counting the bus's
 // bridges into the next free entry when it has none yet. Leaves index as it
 // was when the bus holds no PCI-to-PCI bridge, when bus is 0, and when every
-// reachable entry already holds another bus. Always EFI_SUCCESS.
+// reachable entry already holds another bus. Always EFI_SUCCESS. Counts
+// through the request's memo (topology/bridge_search_memo.h), sharing what
+// the bridge search read: the padding request that calls it resets the memo
+// first, and configuration space must not change until it is reset again.
 EFI_STATUS GetSwitchCensusEntry(RootBridge rootBridge, UINT8 bus, UINT8& index);
 
 // Whether the census entry for the key's root bridge and bus names the key's

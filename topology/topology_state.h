@@ -15,12 +15,9 @@ struct TopologyState {
   // with: the tests read it to tell which bus rule ran, and a rule for such
   // buses could take it up without changing the division.
   UINT32 CarriedBusRemainder;
-  // What the bridge search read in the current padding request.
+  // What the bridge search and the census read in the current padding
+  // request.
   BridgeSearchMemo BridgeSearch;
-  // The pass of the search without the memo, when tests or the benchmark
-  // have asked for it (UsePlainBridgeSearch); null, the memo, at load and
-  // in the driver.
-  BridgePass PlainBridgePass;
 };
 
 extern TopologyState gTopology;

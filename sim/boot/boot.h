@@ -41,6 +41,10 @@ struct ReserveReport {
   // Physical reads the driver made answering this request; 0 when the boot
   // cannot observe them (BootReport::configReadsKnown).
   uint64_t configReads = 0;
+  // Reads of an address and width this request had read before; counted
+  // only under Hardware().SetRepeatCounting(true), which a boot turns on in
+  // BootOptions::beforeEntry.
+  uint64_t repeatedReads = 0;
 };
 
 // A function of the PCI tree with the numbers the enumerator gave it.

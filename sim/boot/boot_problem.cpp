@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
+#include "sim/text/function_label.h"
+
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kKiB = uint64_t{1} << 10;
-
-std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X:%02X.%X", bus, device, function);
-  return text;
-}
 
 std::string BusText(int bus) {
   char text[8];
@@ -21,10 +17,8 @@ std::string BusText(int bus) {
 
 // How a problem names a function: its root bridge, bb:dd.f and its name.
 std::string Label(const BootProblem& problem) {
-  std::string label = "root bridge " + std::to_string(problem.rootBridge) + ", " +
-                      FunctionText(problem.bus, problem.device, problem.function);
-  if (!problem.name.empty()) label += " \"" + problem.name + "\"";
-  return label;
+  return FunctionLabel(problem.rootBridge, problem.bus, problem.device, problem.function,
+                       problem.name);
 }
 
 std::string SizeText(uint64_t bytes) {
@@ -98,6 +92,8 @@ std::string BootProblem::Text() const {
                         std::string(WindowText(window)) + " window (" + SizeText(size) + ")");
     case ProblemKind::BarLeftUnassigned:
       return Unassigned(*this, "BAR " + std::to_string(index) + " (" + SizeText(size) + ")");
+    case ProblemKind::FirmwareShortfall:
+      return detail;
   }
   return detail;
 }

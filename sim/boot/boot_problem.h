@@ -23,6 +23,9 @@ enum class ProblemKind {
   BusRangePastLastBus,      // amount: the reserve's buses, firstBus: where they start
   WindowLeftUnassigned,     // window, size, amount: what the aperture lacked
   BarLeftUnassigned,        // index: the BAR, size, amount: what the aperture lacked
+  // A hot-plug port gets less than the machine's firmware reserved there,
+  // made a problem by simulate --strict; detail: the report's own line.
+  FirmwareShortfall,
 };
 
 struct BootProblem {

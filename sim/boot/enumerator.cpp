@@ -16,6 +16,7 @@
 #include "sim/hardware/hardware.h"
 #include "sim/platform/firmware_reserve.h"
 #include "sim/platform/pci_tree.h"
+#include "sim/text/function_label.h"
 
 namespace {
 
@@ -239,9 +240,12 @@ class Enumerator {
     VOID* padding = nullptr;
     EFI_HPC_PADDING_ATTRIBUTES attributes = EfiPaddingPciBus;
     const uint64_t readsBefore = Hardware().ReadCount();
+    const uint64_t repeatsBefore = Hardware().RepeatedReads();
+    Hardware().ForgetReadsSeen();
     reserve.status =
         protocol_->GetResourcePadding(protocol_, path, address, &state, &padding, &attributes);
     reserve.configReads = Hardware().ReadCount() - readsBefore;
+    reserve.repeatedReads = Hardware().RepeatedReads() - repeatsBefore;
     if (EFI_ERROR(reserve.status)) {
       // The outputs of a failed call are not used, nor is anything freed.
       Problem(At(ProblemKind::PaddingRequestFailed, node));

@@ -7,6 +7,7 @@
 #include "include/pci_registers.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/bar_layout.h"
+#include "sim/text/function_label.h"
 
 namespace {
 

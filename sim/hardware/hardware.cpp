@@ -143,6 +143,7 @@ uint8_t SimHardware::PeekByte(uint64_t address) const {
 uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
   ++readCount_;
   if (logging_) accessLog_.push_back(PhysicalAccess{address, width});
+  if (countRepeats_ && !readsSeen_.insert(address << 8 | width).second) ++repeatedReads_;
   uint64_t value = 0;
   uint64_t last = address + width / 8 - 1;
   bool oneFunction = InConfigWindows(address) && InConfigWindows(last) &&
@@ -164,16 +165,24 @@ uint64_t SimHardware::Read(uint64_t address, uint8_t width) {
 }
 
 void SimHardware::ClearAccessLog() {
-  accessLog_.clear();
+  // Its memory goes too, so that nothing a boot allocated outlives it.
+  std::vector<PhysicalAccess>().swap(accessLog_);
   readCount_ = 0;
 }
 
+void SimHardware::ForgetReadsSeen() { std::unordered_set<uint64_t>().swap(readsSeen_); }
+
 void SimHardware::Reset() {
+  // Only the functions present have an entry to clear: refilling the whole
+  // table would cost more than most boots.
+  for (const auto& [id, space] : functions_) byId_[id] = nullptr;
   functions_.clear();
-  byId_.fill(nullptr);
   privateBytes_.clear();
   writableBits_.clear();
   ClearAccessLog();
   logging_ = true;
+  countRepeats_ = false;
+  ForgetReadsSeen();
+  repeatedReads_ = 0;
   writeObserver_ = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,12 @@ class SimHardware {
   void SetAccessLogging(bool enabled) { logging_ = enabled; }
   void ClearAccessLog();
 
+  // Counts, while on, every read of an address and width already read since
+  // the last ForgetReadsSeen: what a padding request must never do.
+  void SetRepeatCounting(bool enabled) { countRepeats_ = enabled; }
+  void ForgetReadsSeen();
+  uint64_t RepeatedReads() const { return repeatedReads_; }
+
   // Called with the physical address and value of every configuration byte
   // written after it is set, so that a copy of the windows (the image
   // loader's mapping) follows the bus enumerator's writes.
@@ -105,6 +112,9 @@ class SimHardware {
   std::vector<PhysicalAccess> accessLog_;
   uint64_t readCount_ = 0;
   bool logging_ = true;
+  bool countRepeats_ = false;
+  std::unordered_set<uint64_t> readsSeen_;  // address in bits 8-63, width in 0-7
+  uint64_t repeatedReads_ = 0;
   WriteObserver writeObserver_;
 };
 

@@ -173,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "relocation type 3"},
         Refusal{"RelocationBlockTooLong",
                 [](auto& f) { WriteUint32(f.data(), kRelocFile + 4, 16); }, "bad size"},
+        // Loaded at the preferred base only, which firmware never promises.
+        Refusal{"RelocationsStripped",
+                [](auto& f) {
+                  WriteUint16(f.data(), kCoff + 18, 0x2022 | kPeFileRelocationsStripped);
+                  WriteUint64(f.data(), kOpt + 112 + 8 * kPeDirectoryBaseRelocation, 0);
+                },
+                "its base relocations were stripped (file header characteristics 0x2023)"},
         Refusal{"EntryPointOutsideCode",
                 [](auto& f) { WriteUint32(f.data(), kOpt + 16, kDataRva); }, "entry point"},
         // A section name is file bytes: one with a line break split the line.

@@ -1,5 +1,7 @@
 // The built image, firmware file and volume as tools no one here wrote see
-// them: UEFIExtract parses the volume and catches corrupted copies, pefile
+// them: UEFIExtract parses the volume, says nothing of it but that it is no
+// whole board image, and catches corrupted copies (the file's state, which
+// it does not check, is read here from the layout), pefile
 // parses the image, sbsign signs it and sbverify accepts the signature, and
 // the signed image still boots. Each test skips when its tool is missing
 // (scripts/bootstrap.sh installs them all).
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "include/byte_access.h"
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
 #include "tests/tools/package_fixture.h"
@@ -58,10 +61,40 @@ bool HaveCommand(const std::string& name) {
                  << "; scripts/bootstrap.sh installs it)";                     \
   }
 
-bool SaysInvalid(const std::string& text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("invalid") != std::string::npos;
+// What UEFIExtract says of every volume that is not a whole board image:
+// there is no volume holding the reset vector's file to start from.
+constexpr char kNotABoardImage[] =
+    "parse: not a single Volume Top File is found, the image may be corrupted";
+
+// Every line UEFIExtract wrote but the one it writes for any volume alone:
+// each is a fault it found (a checksum, the block map, free space that is
+// not erased, a GUID given twice), so a good volume has none.
+std::vector<std::string> Messages(const std::string& output) {
+  std::vector<std::string> messages;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line != kNotABoardImage) messages.push_back(line);
+  }
+  return messages;
+}
+
+const std::vector<std::string> kNoMessage;
+
+// The state of the volume's first file, read from the layout here rather than
+// by the packager's code: a volume of erase polarity 1 stores the bits
+// inverted, and a file is complete when its header was built and is valid and
+// so is its data, and no later state (marked for update, deleted, header
+// invalid) is set. No outside tool here checks the State byte.
+bool FirstFileIsComplete(const std::vector<uint8_t>& volume) {
+  if (volume.size() < sizeof(EFI_FIRMWARE_VOLUME_HEADER)) return false;
+  uint32_t attributes = ReadUint32(volume.data(), offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
+  uint16_t headerLength =
+      ReadUint16(volume.data(), offsetof(EFI_FIRMWARE_VOLUME_HEADER, HeaderLength));
+  size_t stateAt = size_t{headerLength} + offsetof(EFI_FFS_FILE_HEADER, State);
+  if (stateAt >= volume.size()) return false;
+  uint8_t state = volume[stateAt];
+  if (attributes & EFI_FVB2_ERASE_POLARITY) state = static_cast<uint8_t>(~state);
+  return state == (EFI_FILE_HEADER_CONSTRUCTION | EFI_FILE_HEADER_VALID | EFI_FILE_DATA_VALID);
 }
 
 // One row of UEFIExtract's report: type | subtype | base | size | crc | name.
@@ -134,7 +167,8 @@ TEST_F(OutsideTools, UefiExtract_ReportsTheBuiltVolumesOneDxeDriverAndItsSection
   WriteBytes(Path("hpcpad.fd"), volume);
   ShellRun run = Shell("UEFIExtract " + Quoted(Path("hpcpad.fd")) + " report");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(SaysInvalid(run.output)) << run.output;
+  EXPECT_EQ(Messages(run.output), kNoMessage) << run.output;
+  EXPECT_TRUE(FirstFileIsComplete(volume));
 
   std::vector<ReportRow> rows = ReadReport(Path("hpcpad.fd.report.txt"));
   std::vector<std::string> files, sections;
@@ -179,7 +213,7 @@ TEST_P(OutsideToolsDump, UefiExtract_ReadsEveryFieldAsWritten) {
   args.insert(args.end(), c.depex.begin(), c.depex.end());
   ASSERT_EQ(Package(args).status, 0);
   ShellRun run = Shell("UEFIExtract " + Quoted(Path("hpcpad.fd")) + " all");
-  EXPECT_FALSE(SaysInvalid(run.output)) << run.output;
+  EXPECT_EQ(Messages(run.output), kNoMessage) << run.output;
   std::string dump = Path("hpcpad.fd.dump");
   ASSERT_TRUE(std::filesystem::is_directory(dump)) << run.output;
 
@@ -210,20 +244,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutsideToolsDump, ::testing::ValuesIn(kDependenc
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where a corrupted copy of the volume differs from the good one, and what
-// UEFIExtract must then say.
+// UEFIExtract must then say: the start of each of its lines, in order, and
+// no other line. Its figures (the checksum it computed) follow the image.
 struct CorruptionCase {
   const char* name;
   size_t offset;
-  std::string message;
+  std::vector<std::string> messages;
+  bool stateRead = true;  // whether the file's state still reads complete
 };
 
 void PrintTo(const CorruptionCase& c, std::ostream* os) { *os << c.name; }
 
-// The file follows the volume header and its two block map entries; the
-// image's bytes follow the file header, the dependency section and the image
-// section's header.
-constexpr size_t kFileInVolume =
-    sizeof(EFI_FIRMWARE_VOLUME_HEADER) + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY);
+// The file follows the volume header and its two block map entries (the
+// blocks, then the terminator); the dependency expression follows the file
+// header and its section's header, an opcode and then a GUID; the image's
+// bytes follow the dependency section and the image section's header.
+constexpr size_t kBlockMapInVolume = sizeof(EFI_FIRMWARE_VOLUME_HEADER);
+constexpr size_t kFileInVolume = kBlockMapInVolume + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY);
+constexpr size_t kDependencyInVolume =
+    kFileInVolume + sizeof(EFI_FFS_FILE_HEADER) + sizeof(EFI_COMMON_SECTION_HEADER);
 const size_t kImageInVolume =
     kFileInVolume + sizeof(EFI_FFS_FILE_HEADER) +
     (sizeof(EFI_COMMON_SECTION_HEADER) + EncodeDependencyExpression(DriverDependencies()).size() +
@@ -231,20 +270,39 @@ const size_t kImageInVolume =
         kFfsSectionAlignment * kFfsSectionAlignment +
     sizeof(EFI_COMMON_SECTION_HEADER);
 
+constexpr char kHeaderChecksum[] = "parseVolumeHeader: volume header checksum is invalid";
+constexpr char kDataChecksum[] = "parseFileHeader: invalid data checksum";
+constexpr char kSizeFromBlockMap[] = "parseRawArea: volume size stored in header ";
+
 const CorruptionCase kCorruptions[] = {
-    {"VolumeHeaderChecksum", offsetof(EFI_FIRMWARE_VOLUME_HEADER, Checksum),
-     "volume header checksum is invalid"},
-    {"FileHeaderChecksum", kFileInVolume + offsetof(EFI_FFS_FILE_HEADER, HeaderChecksum),
-     "invalid header checksum"},
-    {"FileChecksum", kFileInVolume + offsetof(EFI_FFS_FILE_HEADER, FileChecksum),
-     "invalid data checksum"},
-    {"ImageByte", kImageInVolume + 0x400, "invalid data checksum"},
+    {"VolumeHeaderChecksum", offsetof(EFI_FIRMWARE_VOLUME_HEADER, Checksum), {kHeaderChecksum}},
+    // Its second byte: shorter than its blocks (7000h becomes 2A00h for a
+    // volume of seven), and the rest is no longer its free space.
+    {"VolumeLength",
+     offsetof(EFI_FIRMWARE_VOLUME_HEADER, FvLength) + 1,
+     {kHeaderChecksum, kSizeFromBlockMap,
+      "parseVolumeNonUefiData: non-UEFI data found in volume's free space"}},
+    {"BlockMapCount",
+     kBlockMapInVolume + offsetof(EFI_FV_BLOCK_MAP_ENTRY, NumBlocks),
+     {kHeaderChecksum, kSizeFromBlockMap}},
+    {"FileHeaderChecksum",
+     kFileInVolume + offsetof(EFI_FFS_FILE_HEADER, HeaderChecksum),
+     {"parseFileHeader: invalid header checksum"}},
+    {"FileChecksum", kFileInVolume + offsetof(EFI_FFS_FILE_HEADER, FileChecksum), {kDataChecksum}},
+    // UEFIExtract takes the file whatever its state: only the reader here
+    // sees it.
+    {"FileState", kFileInVolume + offsetof(EFI_FFS_FILE_HEADER, State), {}, false},
+    {"DependencyOpcode",
+     kDependencyInVolume,
+     {kDataChecksum, "parseDepexSectionBody: unknown opcode"}},
+    {"DependencyGuidByte", kDependencyInVolume + 1, {kDataChecksum}},
+    {"ImageByte", kImageInVolume + 0x400, {kDataChecksum}},
 };
 
 class OutsideToolsCorruption : public PackageTest,
                                public ::testing::WithParamInterface<CorruptionCase> {};
 
-TEST_P(OutsideToolsCorruption, UefiExtract_SaysTheCopyIsInvalid) {
+TEST_P(OutsideToolsCorruption, CorruptedCopy_IsCaughtByUefiExtractOrTheStateReader) {
   SKIP_WITHOUT("UEFIExtract", "uefitool-cli");
   const CorruptionCase& c = GetParam();
   ASSERT_EQ(
@@ -256,8 +314,14 @@ TEST_P(OutsideToolsCorruption, UefiExtract_SaysTheCopyIsInvalid) {
   WriteBytes(Path("bad.fd"), volume);
   ShellRun good = Shell("UEFIExtract " + Quoted(Path("good.fd")) + " report");
   ShellRun bad = Shell("UEFIExtract " + Quoted(Path("bad.fd")) + " report");
-  EXPECT_FALSE(SaysInvalid(good.output)) << good.output;
-  EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+  EXPECT_EQ(Messages(good.output), kNoMessage) << good.output;
+  std::vector<std::string> said = Messages(bad.output);
+  ASSERT_EQ(said.size(), c.messages.size()) << bad.output;
+  for (size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(said[i].rfind(c.messages[i], 0), 0u) << bad.output;
+  }
+  EXPECT_TRUE(FirstFileIsComplete(ReadBytes(Path("good.fd"))));
+  EXPECT_EQ(FirstFileIsComplete(volume), c.stateRead);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutsideToolsCorruption, ::testing::ValuesIn(kCorruptions),

@@ -13,6 +13,7 @@
 #include "include/pi_firmware_volume.h"
 #include "include/platform_interfaces.h"
 #include "tests/tools/package_fixture.h"
+#include "tools/image/pe_image.h"
 #include "tools/package/dependency_expression.h"
 #include "tools/package/firmware_file.h"
 #include "tools/package/firmware_volume.h"
@@ -28,6 +29,9 @@ constexpr size_t kPeSignaturePointer = 0x3C;
 constexpr size_t kOptionalHeaderFromSignature = 24;
 constexpr size_t kSubsystemInOptionalHeader = 68;
 constexpr uint16_t kSubsystemEfiApplication = 10;
+// The file header's characteristics, after the 4-byte signature.
+constexpr size_t kSignatureSize = 4;
+constexpr size_t kCharacteristicsInFileHeader = 18;
 
 constexpr char kOtherGuid[] = "C6AA1F27-5597-4802-9F63-D62836598635";
 
@@ -215,15 +219,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackageDependencyTest, ::testing::ValuesIn(Depen
                          [](const auto& info) { return std::string(info.param.name); });
 
 // How a refused run's input is made in the test's folder.
-enum class Input { kImage, kTextFile, kTruncatedImage, kApplicationImage };
+enum class Input { kImage, kTextFile, kTruncatedImage, kApplicationImage, kStrippedImage };
 // What stands at @/out.ffs before the run: a rename would replace any of
-// these with a regular file (as root, /dev/full or /dev/stdout alike).
-enum class AtOutput { kNothing, kFifo, kLinkToAFile, kDanglingLink, kFolder };
+// these with a regular file (as root, /dev/full or /dev/stdout alike); or a
+// hard link to the image, which is the image.
+enum class AtOutput { kNothing, kFifo, kLinkToAFile, kDanglingLink, kFolder, kLinkToTheImage };
 
 struct RefusedCase {
   const char* name;
   Input input;
-  std::vector<std::string> args;  // "@" stands for the test's folder
+  // "@" stands for the test's folder, "%" for it relative to the current one.
+  std::vector<std::string> args;
   int status;
   std::string errorStart;  // "@" stands for the test's folder
   AtOutput atOutput = AtOutput::kNothing;
@@ -381,17 +387,55 @@ const RefusedCase kRefused[] = {
      {"@/in.efi", "@/a\nb.efi", "-o", "@/out.ffs"},
      2,
      "hpcpad package: one image at a time (@/in.efi, then \"@/a\\nb.efi\")"},
+    // The volume overwrote the file, and either output the image, when the
+    // two spellings were compared as they resolve without the file there.
     {"VolumeIsTheFile",
      Input::kImage,
      {"@/in.efi", "-o", "@/out.ffs", "--volume", "@/./out.ffs"},
      2,
-     "hpcpad package: the firmware file and the volume need different paths"},
+     "hpcpad package: -o and --volume name the same file (@/out.ffs, @/./out.ffs); give each "
+     "output its own"},
+    {"VolumeIsTheFileRelative",
+     Input::kImage,
+     {"@/in.efi", "-o", "%/out.ffs", "--volume", "@/out.ffs"},
+     2,
+     "hpcpad package: -o and --volume name the same file (%/out.ffs, @/out.ffs)"},
+    {"VolumeIsTheFileThroughAFolderThatIsNot",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/sub/../out.ffs", "--volume", "%/out.ffs"},
+     2,
+     "hpcpad package: -o and --volume name the same file"},
+    {"FileIsTheImage",
+     Input::kImage,
+     {"%/in.efi", "-o", "@/./in.efi"},
+     2,
+     "hpcpad package: -o names the same file as the image (%/in.efi); an output never replaces "
+     "an input"},
+    {"VolumeIsTheImageByAHardLink",
+     Input::kImage,
+     {"@/in.efi", "-o", "@/file.ffs", "--volume", "@/out.ffs"},
+     2,
+     "hpcpad package: --volume names the same file as the image (@/in.efi)",
+     AtOutput::kLinkToTheImage},
+    {"BothOnStandardOutput",
+     Input::kImage,
+     {"@/in.efi", "-o", "-", "--volume", "-"},
+     2,
+     "hpcpad package: -o and --volume name the same file (-, -)"},
+    {"ImageWithoutRelocations",
+     Input::kStrippedImage,
+     {"@/in.efi", "-o", "@/out.ffs"},
+     1,
+     "hpcpad package: @/in.efi: its base relocations were stripped (file header characteristics "},
 };
 
 std::string InFolder(std::string text, const std::string& folder) {
-  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
-    text.replace(at, 1, folder);
-    at += folder.size();
+  std::string relative = std::filesystem::relative(folder).string();
+  for (size_t at = text.find_first_of("@%"); at != std::string::npos;
+       at = text.find_first_of("@%", at)) {
+    const std::string& spelling = text[at] == '@' ? folder : relative;
+    text.replace(at, 1, spelling);
+    at += spelling.size();
   }
   return text;
 }
@@ -405,6 +449,13 @@ class PackageRefusedTest : public PackageTest, public ::testing::WithParamInterf
       bytes.assign(text.begin(), text.end());
     }
     if (input == Input::kTruncatedImage) bytes.resize(200);
+    if (input == Input::kStrippedImage) {
+      size_t fileHeader = ReadUint32(bytes.data(), kPeSignaturePointer) + kSignatureSize;
+      size_t characteristics = fileHeader + kCharacteristicsInFileHeader;
+      WriteUint16(bytes.data(), characteristics,
+                  static_cast<uint16_t>(ReadUint16(bytes.data(), characteristics) |
+                                        kPeFileRelocationsStripped));
+    }
     if (input == Input::kApplicationImage) {
       size_t optionalHeader =
           ReadUint32(bytes.data(), kPeSignaturePointer) + kOptionalHeaderFromSignature;
@@ -422,6 +473,8 @@ class PackageRefusedTest : public PackageTest, public ::testing::WithParamInterf
     }
     if (atOutput == AtOutput::kDanglingLink) std::filesystem::create_symlink("none", out);
     if (atOutput == AtOutput::kFolder) std::filesystem::create_directory(out);
+    if (atOutput == AtOutput::kLinkToTheImage)
+      std::filesystem::create_hard_link(Path("in.efi"), out);
   }
 };
 
@@ -450,6 +503,21 @@ TEST_P(PackageRefusedTest, OneErrorLineAndNoOutputFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackageRefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "-" is standard output, which then holds the file (or the volume) alone.
+TEST_F(PackageTest, OutputDash_IsStandardOutput) {
+  ASSERT_EQ(
+      Package({Path("hpcpad.efi"), "-o", Path("hpcpad.ffs"), "--volume", Path("hpcpad.fd")}).status,
+      0);
+  PackageRun file = Package({Path("hpcpad.efi"), "-o", "-"});
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(std::vector<uint8_t>(file.out.begin(), file.out.end()), ReadBytes(Path("hpcpad.ffs")));
+  PackageRun volume = Package({Path("hpcpad.efi"), "-o", Path("other.ffs"), "--volume", "-"});
+  EXPECT_EQ(volume.status, 0) << volume.err;
+  EXPECT_EQ(std::vector<uint8_t>(volume.out.begin(), volume.out.end()),
+            ReadBytes(Path("hpcpad.fd")));
+  EXPECT_EQ(ReadBytes(Path("other.ffs")), ReadBytes(Path("hpcpad.ffs")));
+}
 
 TEST_F(PackageTest, Refusal_KeepsTheFileAlreadyThere) {
   WriteBytes(Path("hpcpad.ffs"), {1, 2, 3});

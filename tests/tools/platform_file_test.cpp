@@ -132,12 +132,14 @@ TEST_P(PlatformFileErrorTest, NamesTheKeyPathOnOneLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformFileErrorTest, ::testing::ValuesIn(kFileErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Nesting is bounded before anything walks the tree recursively.
+// Nesting is bounded before anything walks the tree recursively: a 65th
+// level fits the JSON reader's limit (tests/tools/text_input_test.cpp), and
+// the schema refuses it.
 TEST(PlatformFile, HierarchyDeeperThanBusNumbersAllowIsAnError) {
   PlatformSpec platform;
   std::string error;
   EXPECT_TRUE(ParsePlatformText(Deep(63), "p.json", &platform, &error)) << error;
-  ASSERT_FALSE(ParsePlatformText(Deep(70), "p.json", &platform, &error));
+  ASSERT_FALSE(ParsePlatformText(Deep(64), "p.json", &platform, &error));
   EXPECT_TRUE(Matches(error, "p.json: pci.rootBridge0[0].children[0].children[0]...")) << error;
   EXPECT_NE(error.find(".children: the hierarchy is deeper than 64 levels"), std::string::npos)
       << error;

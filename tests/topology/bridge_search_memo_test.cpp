@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -19,7 +20,7 @@
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/padding_division.h"
-#include "topology/plain_bridge_search.h"
+#include "topology/plain/plain_bridge_search.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
@@ -149,21 +150,22 @@ class RandomSpace {
   std::vector<Function> loop_;
 };
 
-// Every load the search makes is of a register it reads once per request
-// (Device ID, class code, Secondary Bus Number, and for a port type the PCI
-// Express Capabilities register and the Status, Header Type and list pointer
-// of its capability walk) except the walk's own loads of list entries, 16 bits
-// at a dword: a list that loops is walked round until its bound.
-bool ReadOncePerRequest(const PhysicalAccess& access) {
-  return !(access.width == 16 && access.address % 4 == 0);
-}
-
 // An answer as a padding request may have stored it; without buses (but
 // with memory, which a descent still divides) at the chance given.
 Four RandomAnswer(RandomSpace& space, int withoutBusesPercent) {
   return {static_cast<UINT8>(space.Chance(withoutBusesPercent) ? 0 : space.Any(256)),
           static_cast<UINT16>(space.Any(1000)), static_cast<UINT16>(space.Any(1000)),
           static_cast<UINT8>(space.Any(64))};
+}
+
+// The address of the first load of the log made a second time, 0 when none
+// was: a request reads each register, an address at a width, once.
+uint64_t RepeatedLoad(const std::vector<PhysicalAccess>& log) {
+  std::set<std::pair<uint64_t, uint8_t>> seen;
+  for (const PhysicalAccess& access : log) {
+    if (!seen.insert({access.address, access.width}).second) return access.address;
+  }
+  return 0;
 }
 
 class SearchMemo : public TopologyTest {
@@ -182,19 +184,16 @@ class SearchMemo : public TopologyTest {
     Hardware().SetAccessLogging(!plain);
     HpcAddressKey answer = FindUpstreamBridge(rootBridge, target);
     reads += Hardware().ReadCount();
-    for (const PhysicalAccess& access : Hardware().AccessLog()) {
-      if (ReadOncePerRequest(access)) requestLoads_.push_back(access);
+    if (!plain) {
+      const auto& log = Hardware().AccessLog();
+      requestLoads_.insert(requestLoads_.end(), log.begin(), log.end());
     }
     return answer;
   }
 
   // Ends a request of the memo: none of its loads was made twice.
   void EndRequest(int seed) {
-    std::set<std::pair<uint64_t, uint8_t>> seen;
-    for (const PhysicalAccess& access : requestLoads_) {
-      EXPECT_TRUE(seen.insert({access.address, access.width}).second)
-          << "seed " << seed << " read 0x" << std::hex << access.address << " twice";
-    }
+    EXPECT_EQ(RepeatedLoad(requestLoads_), 0u) << "seed " << seed;
     requestLoads_.clear();
   }
 
@@ -204,12 +203,13 @@ class SearchMemo : public TopologyTest {
     const TopologyState before = gTopology;
     UsePlainBridgeSearch(plain);
     ResetBridgeSearchMemo();
-    Hardware().SetAccessLogging(false);
+    Hardware().SetAccessLogging(!plain);
     Hardware().ClearAccessLog();
     Four out = {0, 0, 0, 0};
     DividePaddingBehindSwitch(key, LookupAnswer, out.busCount, out.memSizeMb, out.pmemSizeMb,
                               out.ioSizeKb);
     reads = Hardware().ReadCount();
+    if (!plain) EXPECT_EQ(RepeatedLoad(Hardware().AccessLog()), 0u) << std::hex << key;
     after = gTopology;
     gTopology = before;
     return out;
@@ -249,7 +249,7 @@ TEST_F(SearchMemo, RandomSpaces_AnswersAsPlainWithFewerReadsAndEachRegisterOnce)
 // Whole divisions: the ports climbed through hold random answers, many with
 // no buses but with memory, which the descent divides down through every
 // level of a loop.
-TEST_F(SearchMemo, RandomDivisions_AnswerAsPlainWithFewerReads) {
+TEST_F(SearchMemo, RandomDivisions_AnswerAsPlainWithFewerReadsEachRegisterOnce) {
   for (int seed = 0; seed < kSpaces; ++seed) {
     ResetTopologyFloor();
     gAnswers.clear();
@@ -286,6 +286,36 @@ TEST_F(SearchMemo, RandomDivisions_AnswerAsPlainWithFewerReads) {
       gTopology = memoAfter;
     }
   }
+}
+
+}  // namespace
+}  // namespace topology_test
+
+namespace topology_test {
+namespace {
+
+// A conventional bridge whose capability at 0x40 points to itself, on the bus
+// of a hot-plug port and leading to it: the search walks its list, the
+// census of the bus needs it again, and the walk ends at the entry it meets
+// a second time. One read per register.
+TEST_F(SearchMemo, SelfLoopedCapability_OneReadPerRegister) {
+  AddBridge({0, 0, 28, 0}, kRootPort, 1, true);
+  AddConventionalBridge({0, 1, 0, 0}, 1);
+  Write8({0, 1, 0, 0}, pci::kStatus, pci::kStatusCapabilitiesList);
+  Write8({0, 1, 0, 0}, pci::kCapabilitiesPointer, 0x40);
+  Write16({0, 1, 0, 0}, 0x40, 0x4009);
+  AddBridge({0, 1, 1, 0}, kDownstreamPort, 2, true);
+  StoreAnswer(MakeHpcAddressKey(0, 0, 28, 0), {8, 64, 0, 4});
+  uint64_t reads = 0;
+  TopologyState after = {};
+  Divide(false, MakeHpcAddressKey(0, 1, 1, 0), reads, after);
+  std::set<std::pair<uint64_t, uint8_t>> registers;
+  for (const PhysicalAccess& access : Hardware().AccessLog()) {
+    registers.insert({access.address, access.width});
+  }
+  EXPECT_EQ(reads, registers.size());
+  const std::vector<Load> walk = LoadsWithin({0, 1, 0, 0});
+  EXPECT_EQ(std::count(walk.begin(), walk.end(), Load{0x40, 16}), 1);
 }
 
 }  // namespace

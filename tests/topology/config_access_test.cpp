@@ -243,16 +243,41 @@ TEST_F(ConfigAccess, CapabilityListBitClear_ReadsNoPointer) {
   EXPECT_EQ(LoadsWithin(kProbe), (std::vector<Load>{{pci::kStatus, 8}}));
 }
 
-TEST_F(ConfigAccess, LoopingList_EndsAfter48Entries) {
+// A list that comes back to an entry ends there, each entry read once; one
+// of 48 distinct entries that goes on below the header ends at its bound.
+TEST_F(ConfigAccess, LoopingOrEndlessList_ReadsEachEntryOnceWithinTheBound) {
   Listed(Hardware(), pci::kHeaderLayoutBridge, 0x40);
   Set16(Hardware(), 0x40, 0x4801);
   Set16(Hardware(), 0x48, 0x4009);
   Hardware().ClearAccessLog();
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
+  EXPECT_EQ(LoadsWithin(kProbe).size(), 3u + 2u);
 
+  ResetTopologyFloor();
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x40);
+  for (uint16_t offset = 0x40; offset < 0x100; offset += 4) {
+    Set16(Hardware(), offset, static_cast<uint16_t>((offset == 0xFC ? 0x08 : offset + 4) << 8 | 1));
+  }
+  Hardware().ClearAccessLog();
   EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
   std::vector<Load> loads = LoadsWithin(kProbe);
   ASSERT_EQ(loads.size(), 3u + 48u);
-  EXPECT_EQ(loads.back(), (Load{0x48, 16}));
+  EXPECT_EQ(loads.back(), (Load{0xFC, 16}));
+}
+
+// A list that passes through the Slot Capabilities of the PCI Express
+// capability it then finds holds an entry inside that capability: no
+// capability, so the census never reads the slot's word a second time.
+TEST_F(ConfigAccess, ListThroughItsCapabilitysSlot_HasNoPciExpressCapability) {
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x54);
+  Set16(Hardware(), 0x54, 0x4001);
+  Set16(Hardware(), 0x40, 0x0010);
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0);
+
+  Listed(Hardware(), pci::kHeaderLayoutBridge, 0x58);
+  Set16(Hardware(), 0x58, 0x4001);
+  EXPECT_EQ(FindPciExpressCapability(0, kProbe.bus, kProbe.device, kProbe.function), 0x40)
+      << "passing beside the slot";
 }
 
 // Next pointers with their reserved low bits set, in a list that ends, one

@@ -8,7 +8,7 @@
 #include "tests/topology/config_fixture.h"
 #include "topology/bridge_search.h"
 #include "topology/bridge_search_memo.h"
-#include "topology/plain_bridge_search.h"
+#include "topology/plain/plain_bridge_search.h"
 #include "topology/topology_state.h"
 
 namespace topology_test {
@@ -195,9 +195,9 @@ TEST_F(PaddingDivision, UnansweredRootPortOutsideThePolicy_GivesNothing) {
 }
 
 // Two hot-plug downstream ports on the last two buses whose secondary buses
-// are each other's bus, as a plugged device can present them. The climb never finds an answer; it
-// runs its 384 levels all the same, but after the first round of the loop it
-// takes the ports from its chain instead of scanning for them.
+// are each other's bus, as a plugged device can present them. The climb never
+// finds an answer; it runs its 384 levels all the same, but after the first
+// round of the loop the request's memo answers each search without a read.
 class ClimbRoundALoop : public PaddingDivision {
  protected:
   void SetUp() override {
@@ -228,7 +228,9 @@ TEST_F(ClimbRoundALoop, TwoPortLoop_CostsAboutOneScan) {
   const HpcAddressKey port = MakeHpcAddressKey(0, 254, 0, 0);
   uint64_t plainReads = 0, memoReads = 0;
   const Four plain = DivideAsRequest(port, true, plainReads);
+  Hardware().SetRepeatCounting(true);
   const Four memo = DivideAsRequest(port, false, memoReads);
+  EXPECT_EQ(Hardware().RepeatedReads(), 0u);
 
   EXPECT_EQ(memo, (Four{0, 0, 0, 0}));
   EXPECT_EQ(memo, plain);

@@ -1,19 +1,19 @@
 // hpcpad advise: settings with which every listed device fits at its port at
 // once, raised from the board's own, as the platform-file fields to change,
 // checked by simulating the advised platform again.
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
-#include "tools/files/staged_file.h"
 #include "tools/fit/advise.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
@@ -60,6 +60,17 @@ const CommandUsage kAdviseUsage = {
     "docs/device-format.md explains the advice.\n"};
 
 namespace {
+
+// Whether the plugs name different ports of the platform as it boots, a port
+// and its name alike; false with one line in *error. A port that cannot be
+// found is left for the advice to report.
+bool PortsDifferOnTheBoard(const PlatformSpec& platform, std::vector<PlugArgument> plugs,
+                           std::string* error) {
+  BootReport report = BootPlatform(platform, {});
+  std::string unresolved;
+  if (!report.error.empty() || !ResolvePlugPorts(plugs, report, &unresolved)) return true;
+  return CheckPortsDiffer(plugs, error);
+}
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
   out << "Platform: " << EscapeControls(name) << "\n";
@@ -132,15 +143,6 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
-// The advised platform as a platform file, staged so that it appears whole.
-bool WriteAdvisedPlatform(const std::string& path, const PlatformSpec& platform,
-                          std::string* error) {
-  std::string text = FormatPlatformText(platform);
-  StagedFile file;
-  return file.Write(path, std::vector<uint8_t>(text.begin(), text.end()), error) &&
-         file.Commit(error);
-}
-
 int Advise(const CommandLine& line, CommandIo& io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
@@ -155,12 +157,21 @@ int Advise(const CommandLine& line, CommandIo& io) {
         err, kPrefix,
         "needs --plug PORT=DEVICE or --match-firmware (" + UsageLine(*FindCommand("advise")) + ")");
   }
+  // The platform file before it is read, the device files once the plugs are
+  // read.
+  if (!CheckOutputs(line, {{"the platform file", platformPath}}, out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
   if ((!platformPath.empty() && !LoadNamedPlatformFile(platformPath, &platform, &error)) ||
       !ParsePlugArguments(line.Values("--plug"), &plugs, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
+  }
+  if (!PortsDifferOnTheBoard(platform, plugs, &error) ||
+      !CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
   }
   Advice advice;
   AdviseOptions options;
@@ -170,16 +181,18 @@ int Advise(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--svg") &&
-      !WriteSvgFile(line.Value("--svg"), platform.name, advice.check, &error)) {
+  OutputFiles outputs;
+  if ((line.Has("--svg") &&
+       !outputs.Stage(line.Value("--svg"), SvgReport(platform.name, advice.check), &error)) ||
+      (line.Has("-o") &&
+       !outputs.Stage(line.Value("-o"), FormatPlatformText(advice.advised), &error)) ||
+      !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("-o") && !WriteAdvisedPlatform(line.Value("-o"), advice.advised, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitFailed;
-  }
-  if (line.Has("--json")) {
+  if (OutputTakesStandardOutput(line)) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (line.Has("--json")) {
     WriteJson(platform.name, advice, out);
   } else {
     WriteText(platform.name, advice, out);

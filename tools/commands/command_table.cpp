@@ -1,5 +1,6 @@
 #include "tools/commands/command_table.h"
 
+#include <algorithm>
 #include <exception>
 #include <istream>
 #include <ostream>
@@ -12,6 +13,12 @@
 #include "tools/text/shown_text.h"
 
 namespace {
+
+// What every output file of every command is (tools/commands/command_outputs.h).
+constexpr const char* kOutputNotes =
+    "An output file is written whole or not at all; - is standard output, which\n"
+    "then holds it in place of the report; one naming an input or another\n"
+    "output, however spelled, is refused.\n";
 
 constexpr const char* kToolNotes =
     "hpcpad COMMAND --help tells more; README.md and docs/report.md explain the output.\n";
@@ -88,6 +95,11 @@ std::string UsageLine(const CommandRow& command) {
 std::string CommandHelp(const CommandRow& command) {
   std::string help = UsageLine(command) + "\n" + command.usage->about;
   help += OptionsHelp(command.usage->options);
+  const OptionTable& options = command.usage->options;
+  bool writesFiles = std::any_of(options.begin(), options.end(), [](const OptionSpec& option) {
+    return (option.traits & kOutputPath) != 0;
+  });
+  if (writesFiles) help += kOutputNotes;
   return help + command.usage->notes;
 }
 

@@ -13,6 +13,7 @@
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
+#include "tools/files/text_check.h"
 #include "tools/text/device_path_text.h"
 #include "tools/text/hex_text.h"
 
@@ -133,12 +134,20 @@ bool IsBlankLine(const std::string& line) {
 
 bool RenderStandardInput(std::istream& in, std::ostream& out, std::ostream& err) {
   bool allGood = true;
-  size_t number = 0;
+  size_t number = 0, offset = 0;
   std::string error;
   bool readWhole = ReadInputLines(
       in, "standard input", kMaxInputBytes,
       [&](std::string line) {
         ++number;
+        std::string fault = TextFault(line, offset);
+        offset += line.size() + 1;
+        if (!fault.empty()) {
+          // Said as every reader of a text file says it.
+          err << kPrefix << "line " << number << ": " << fault << "\n";
+          allGood = false;
+          return;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (IsBlankLine(line)) return;
         allGood &= RenderPath("line " + std::to_string(number), line, out, err);

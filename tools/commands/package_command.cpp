@@ -1,16 +1,16 @@
 // hpcpad package: wraps the driver image in a PI firmware file (a DXE driver) for a board's
 // firmware volume, and optionally a minimal volume holding just that file for
 // tools that read whole firmware images.
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
-#include "tools/files/staged_file.h"
+#include "tools/files/output_files.h"
 #include "tools/image/efi_image.h"
 #include "tools/package/dependency_expression.h"
 #include "tools/package/firmware_file.h"
@@ -50,18 +50,8 @@ struct PackageArguments {
   std::string dependencies;
 };
 
-// Whether two paths name the same file, "out.ffs" and "./out.ffs" alike (as
-// text when a path cannot be resolved).
-bool SamePath(const std::string& a, const std::string& b) {
-  std::error_code errorA, errorB;
-  std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
-  std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
-  if (errorA || errorB) return a == b;
-  return resolvedA == resolvedB;
-}
-
 // Returns false with one line in *error for a missing image, a second
-// image, or one path for both outputs.
+// image.
 bool ReadArguments(const CommandLine& line, PackageArguments* parsed, std::string* error) {
   if (line.operands.empty() || line.operands[0].empty()) {
     *error = "needs an image (" + UsageLine(*FindCommand("package")) + ")";
@@ -77,10 +67,6 @@ bool ReadArguments(const CommandLine& line, PackageArguments* parsed, std::strin
   parsed->volumePath = line.Value("--volume");
   parsed->dependenciesGiven = line.Has("--depex");
   parsed->dependencies = line.Value("--depex");
-  if (!parsed->volumePath.empty() && SamePath(parsed->volumePath, parsed->filePath)) {
-    *error = "the firmware file and the volume need different paths";
-    return false;
-  }
   return true;
 }
 
@@ -109,22 +95,27 @@ int Package(const CommandLine& line, CommandIo& io) {
   std::ostream& err = io.err;
   PackageArguments parsed;
   std::string error;
-  if (!ReadArguments(line, &parsed, &error)) return RefuseCommandLine(err, kPrefix, error);
+  // However each is spelled: the volume would overwrite the file, or either
+  // the image.
+  if (!ReadArguments(line, &parsed, &error) ||
+      !CheckOutputs(line, {{"the image", parsed.imagePath}}, out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
   std::vector<uint8_t> file, volume;
   if (!BuildOutputs(parsed, &file, &volume, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   // Both outputs are written in full before either is put in place.
-  StagedFile stagedFile, stagedVolume;
-  bool staged =
-      stagedFile.Write(parsed.filePath, file, &error) &&
-      (parsed.volumePath.empty() || stagedVolume.Write(parsed.volumePath, volume, &error));
-  if (!staged || !stagedFile.Commit(&error) ||
-      (!parsed.volumePath.empty() && !stagedVolume.Commit(&error))) {
+  OutputFiles outputs;
+  bool staged = outputs.Stage(parsed.filePath, file, &error) &&
+                (parsed.volumePath.empty() || outputs.Stage(parsed.volumePath, volume, &error));
+  if (!staged || !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  // Standard output holds the file or the volume when one is "-".
+  if (OutputTakesStandardOutput(line)) return kExitOk;
   out << ShownArgument(parsed.filePath) << ": DXE driver file " << GuidText(kHpcpadFileGuid) << ", "
       << file.size() << " bytes\n";
   if (!parsed.volumePath.empty()) {

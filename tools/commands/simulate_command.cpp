@@ -9,18 +9,18 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
+#include "tools/commands/command_outputs.h"
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
-#include "tools/files/file_failure.h"
 #include "tools/fit/plug.h"
 #include "tools/image/efi_boot.h"
 #include "tools/lspci/config_dump.h"
@@ -37,6 +37,9 @@ constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --prese
 
 constexpr OptionSpec kOptions[] = {
     {"--json", nullptr, "the same facts as one JSON object"},
+    {"--strict", nullptr,
+     "a hot-plug port of a dumped machine where hpcpad reserves less than the machine's "
+     "firmware did is a problem, not a note"},
     {"--efi", "IMAGE", "load and call the .efi image"},
     {"--dump", "FILE",
      "write every function's configuration space after the boot to FILE as lspci -xxxx does "
@@ -76,15 +79,21 @@ std::string ImageError(const std::string& path, const std::string& error) {
   return line;
 }
 
-bool WriteDumpFile(const std::string& path, const BootReport& report, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteConfigDump(report, file);
-  if (file) file.close();
-  if (!file) {
-    *error = CannotWrite(path, ErrnoReason(errno));
-    return false;
-  }
-  return true;
+std::string ConfigDumpText(const BootReport& report) {
+  std::ostringstream text;
+  WriteConfigDump(report, text);
+  return text.str();
+}
+
+// The picture and the dump, staged together once the boot is done.
+bool WriteOutputs(const CommandLine& line, const std::string& platformName,
+                  const BootReport& report, std::ostream& out, std::string* error) {
+  OutputFiles outputs;
+  return (!line.Has("--svg") ||
+          outputs.Stage(line.Value("--svg"), SvgReport(platformName, report), error)) &&
+         (!line.Has("--dump") ||
+          outputs.Stage(line.Value("--dump"), ConfigDumpText(report), error)) &&
+         outputs.Commit(out, error);
 }
 
 int Simulate(const CommandLine& line, CommandIo& io) {
@@ -104,6 +113,13 @@ int Simulate(const CommandLine& line, CommandIo& io) {
            "hpcpad simulate FILE.json\n";
     return kExitUsage;
   }
+  // The files named here before they are read, the device files once the
+  // plugs are read.
+  const std::string& imagePath = line.Value("--efi");
+  if (!CheckOutputs(line, {{"the platform file", platformPath}, {"--efi", imagePath}}, out,
+                    &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
 
   PlatformSpec platform = DefaultPlatform();
   std::vector<PlugArgument> plugs;
@@ -112,9 +128,11 @@ int Simulate(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
+  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+    return RefuseCommandLine(err, kPrefix, error);
+  }
 
   BootOptions options;
-  const std::string& imagePath = line.Value("--efi");
   if (line.Has("--efi") && !PrepareImageBoot(imagePath, &options, &error)) {
     err << kPrefix << EscapeControls(ImageError(imagePath, error)) << "\n";
     return kExitFailed;
@@ -134,16 +152,24 @@ int Simulate(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--svg") && !WriteSvgFile(line.Value("--svg"), platform.name, report, &error)) {
+  if (!WriteOutputs(line, platform.name, report, out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (line.Has("--dump") && !WriteDumpFile(line.Value("--dump"), report, &error)) {
-    err << kPrefix << EscapeControls(error) << "\n";
-    return kExitFailed;
+  if (line.Has("--strict")) {
+    for (std::string& shortfall : FirmwareShortfalls(report)) {
+      BootProblem problem;
+      problem.kind = ProblemKind::FirmwareShortfall;
+      problem.detail = std::move(shortfall);
+      report.problems.push_back(std::move(problem));
+    }
   }
-  std::vector<std::string> notes = ReportNotes(platform, report);
-  if (line.Has("--json")) {
+  NoteOptions noteOptions;
+  noteOptions.shortfallsAreProblems = line.Has("--strict");
+  std::vector<std::string> notes = ReportNotes(platform, report, noteOptions);
+  if (OutputTakesStandardOutput(line)) {
+    // Standard output holds that file; the status still tells the outcome.
+  } else if (line.Has("--json")) {
     WriteJsonReport(platform.name, report, notes, out);
   } else {
     WriteTextReport(platform.name, report, notes, out);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <istream>
 #include <streambuf>
 
@@ -46,12 +48,17 @@ bool ReadWhole(const std::string& path, size_t limit, Buffer* bytes, std::string
     *error = CannotOpen(path, ErrnoReason(errno));
     return false;
   }
-  struct stat status;
+  struct stat status {};
   if (fstat(file.fd(), &status) == 0 && S_ISDIR(status.st_mode)) {
     *error = ShownArgument(path) + ": is a directory";
     return false;
   }
   bytes->clear();
+  // A regular file's size is known: one buffer of it, instead of the
+  // doublings of a growing one, whose copies would hold the file twice over.
+  if (S_ISREG(status.st_mode) && status.st_size >= 0) {
+    bytes->reserve(std::min(static_cast<size_t>(status.st_size), limit) + 1);
+  }
   while (bytes->size() <= limit) {
     size_t used = bytes->size();
     size_t wanted = std::min(kChunkBytes, limit + 1 - used);
@@ -83,6 +90,20 @@ bool ReadInputFile(const std::string& path, size_t limit, std::vector<uint8_t>* 
   return ReadWhole(path, limit, bytes, error);
 }
 
+namespace {
+
+// Whether the end of in came from a failed read. The process's standard
+// input reads through the C library, which answers a failed read (of a
+// directory, of a closed descriptor) with the end of the file and keeps the
+// failure aside; code is then the read's errno.
+bool ReadFailed(std::istream& in, int* code) {
+  if (in.rdbuf() != std::cin.rdbuf() || !std::ferror(stdin)) return false;
+  *code = errno;
+  return true;
+}
+
+}  // namespace
+
 // Byte by byte from the stream's own buffer: a larger read would wait for
 // more input than a person typing a line has given.
 bool ReadInputLines(std::istream& in, const std::string& name, size_t limit,
@@ -93,6 +114,7 @@ bool ReadInputLines(std::istream& in, const std::string& name, size_t limit,
   std::string line;
   for (size_t total = 0;; ++total) {
     Traits::int_type c;
+    errno = 0;
     try {
       c = buffer->sbumpc();
     } catch (const std::exception& e) {
@@ -100,7 +122,12 @@ bool ReadInputLines(std::istream& in, const std::string& name, size_t limit,
       *error = CannotRead(name, e.what());
       return false;
     }
-    if (Traits::eq_int_type(c, Traits::eof())) break;
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      int code = 0;
+      if (!ReadFailed(in, &code)) break;
+      *error = CannotRead(name, ErrnoReason(code));
+      return false;
+    }
     if (total == limit) {
       *error = TooLarge(name, limit);
       return false;

@@ -49,8 +49,20 @@ bool CheckDriverHeaders(const PeImage& headers, std::string* error) {
   return true;
 }
 
+// Firmware loads a driver wherever it finds memory, not at the image's
+// preferred base, and fixes its absolute addresses from the base
+// relocations: an image linked with them stripped would run with addresses
+// into memory it does not own. An image that holds no absolute address needs
+// none, and says so by leaving the stripped mark clear.
 bool CheckRelocations(const PeImage& headers, const std::vector<PeBaseRelocation>& relocations,
                       std::string* error) {
+  if (headers.characteristics & kPeFileRelocationsStripped) {
+    return Refuse(error,
+                  "its base relocations were stripped (file header characteristics " +
+                      HexText(headers.characteristics) +
+                      "): firmware loads a driver where it has memory and could not move this "
+                      "one; link it without /FIXED");
+  }
   for (const PeBaseRelocation& relocation : relocations) {
     if (relocation.type == kPeRelocationAbsolute) continue;
     if (relocation.type != kPeRelocationDir64) {

@@ -20,8 +20,9 @@ inline constexpr uint32_t kMaxDriverImageBytes = uint32_t{16} << 20;
 
 // Reads file as firmware would before loading it: a PE32+ image for x86-64,
 // an EFI boot-service driver that imports nothing, of at most
-// kMaxDriverImageBytes in memory, with its entry point in its code and only
-// 64-bit (or padding) relocations, all inside the image. Returns false with
+// kMaxDriverImageBytes in memory, with its entry point in its code, its base
+// relocations not stripped (firmware moves every driver) and only 64-bit (or
+// padding) relocations, all inside the image. Returns false with
 // one line in error otherwise.
 bool ReadDriverImage(const std::vector<uint8_t>& file, PeImage* headers,
                      std::vector<PeBaseRelocation>* relocations, std::string* error);

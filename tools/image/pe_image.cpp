@@ -20,6 +20,7 @@ constexpr size_t kSignatureSize = 4;
 constexpr size_t kCoffMachine = 0;                // 16 bits
 constexpr size_t kCoffNumberOfSections = 2;       // 16 bits
 constexpr size_t kCoffSizeOfOptionalHeader = 16;  // 16 bits
+constexpr size_t kCoffCharacteristics = 18;       // 16 bits
 constexpr size_t kCoffHeaderSize = 20;
 
 // PE32+ optional header, from its start.
@@ -126,6 +127,7 @@ bool ParsePeImage(const std::vector<uint8_t>& file, PeImage* image, std::string*
     return Refuse(error, "not a PE image: no PE signature at " + HexText(peOffset));
   }
   image->machine = ReadUint16(bytes, coffOffset + kCoffMachine);
+  image->characteristics = ReadUint16(bytes, coffOffset + kCoffCharacteristics);
   uint16_t sectionCount = ReadUint16(bytes, coffOffset + kCoffNumberOfSections);
   uint16_t optSize = ReadUint16(bytes, coffOffset + kCoffSizeOfOptionalHeader);
 

@@ -14,6 +14,9 @@ inline constexpr uint16_t kPeMachineX64 = 0x8664;
 inline constexpr uint16_t kPeMagicPe32 = 0x10B;
 inline constexpr uint16_t kPeMagicPe32Plus = 0x20B;
 inline constexpr uint16_t kPeSubsystemEfiBootServiceDriver = 11;
+// The file header's characteristic a linker sets for an image it linked to
+// run at its preferred base only, without the base relocations to move it.
+inline constexpr uint16_t kPeFileRelocationsStripped = 0x0001;
 
 inline constexpr int kPeDirectoryImport = 1;
 inline constexpr int kPeDirectoryBaseRelocation = 5;
@@ -51,6 +54,7 @@ struct PeSection {
 
 struct PeImage {
   uint16_t machine = 0;
+  uint16_t characteristics = 0;  // the file header's
   uint16_t magic = 0;
   uint16_t subsystem = 0;
   uint32_t addressOfEntryPoint = 0;

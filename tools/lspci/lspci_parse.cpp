@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 
+#include "tools/files/text_check.h"
 #include "tools/lspci/lspci_hex.h"
 #include "tools/text/hex_text.h"
 
@@ -29,12 +30,26 @@ bool IsTreeLine(const std::string& line) {
   return std::regex_search(line, kTree);
 }
 
+// Takes mail quoting off line: every leading ">" with one blank after it.
+// Returns whether there was any.
+bool TakeOffQuoting(std::string* line) {
+  size_t at = 0;
+  while (at < line->size() && (*line)[at] == '>') {
+    ++at;
+    if (at < line->size() && (*line)[at] == ' ') ++at;
+  }
+  if (at == 0) return false;
+  line->erase(0, at);
+  return true;
+}
+
 class Reader {
  public:
   Reader(LspciDump* dump, LspciError* error) : dump_(*dump), error_(*error) {}
 
   bool Line(size_t number, std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (TakeOffQuoting(&line)) ++dump_.quotedLines;
     if (IsBlank(line)) {
       inFunction_ = false;
       return true;
@@ -64,6 +79,7 @@ class Reader {
       }
     }
     if (inFunction_) {
+      ++dump_.functions.back().textLines;
       DecodeFunctionLine(line, &dump_.functions.back().text);
       return true;
     }
@@ -82,6 +98,14 @@ class Reader {
       if (dump_.hasTreeLines) expected += " (lspci -t draws the tree only and names no registers)";
       // An empty file is reported at its line 1, as editors number it.
       return Fail(std::max<size_t>(lineCount, 1), "no PCI function in the file; " + expected);
+    }
+    bool headersOnly =
+        std::all_of(dump_.functions.begin(), dump_.functions.end(),
+                    [](const LspciFunction& f) { return f.hex.empty() && f.textLines == 0; });
+    if (headersOnly) {
+      return Fail(dump_.functions.front().line,
+                  "the functions have header lines only, as lspci without -v or -x writes "
+                  "them; expected their registers: run lspci -vvnn -xxx as root");
     }
     return true;
   }
@@ -144,8 +168,14 @@ bool ReadLspciOutput(std::istream& in, LspciDump* dump, LspciError* error) {
   Reader reader(dump, error);
   std::string line;
   size_t number = 0;
-  while (std::getline(in, line)) {
+  for (size_t offset = 0; std::getline(in, line); offset += line.size() + 1) {
     ++number;
+    // A mark before a function's header would hide the header, and the
+    // function with it; text after a NUL byte is not lspci's.
+    if (std::string fault = TextFault(line, offset); !fault.empty()) {
+      *error = LspciError{number, fault};
+      return false;
+    }
     if (!reader.Line(number, line)) return false;
   }
   return reader.End(number);

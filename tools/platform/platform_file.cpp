@@ -1,86 +1,24 @@
-// Loading platform files: the text is parsed as JSON, refused when an object
-// gives a key twice, and read by the schema's tables; every fault becomes one
-// line naming the file and the key path, never a crash or a silently ignored
-// key.
+// Loading platform files: the text is parsed as JSON, refused when it is not
+// text, nests deeper than the format needs or an object gives a key twice,
+// and read by the schema's tables; every fault becomes one line naming the
+// file and the key path, never a crash or a silently ignored key.
 #include "tools/platform/platform_file.h"
 
 #include <exception>
 #include <filesystem>
-#include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tools/files/file_failure.h"
 #include "tools/files/file_input.h"
 #include "tools/platform/platform_file_json.h"
+#include "tools/platform/platform_file_layout.h"
 #include "tools/platform/platform_file_schema.h"
 #include "tools/text/shown_text.h"
 
 namespace {
 
 using platform_file::Json;
-
-// Finds the first key that an object gives twice (JSON allows it; the parser
-// keeps the last, which would silently drop the first).
-class DuplicateKeyFinder {
- public:
-  bool operator()(int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        frames_.push_back(Frame{false, 0, {}, {}});
-        break;
-      case Json::parse_event_t::array_start:
-        frames_.push_back(Frame{true, 0, {}, {}});
-        break;
-      case Json::parse_event_t::key: {
-        Frame& frame = frames_.back();
-        frame.key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.key).second && duplicatePath_.empty()) {
-          duplicatePath_ = CurrentPath();
-        }
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        frames_.pop_back();
-        ElementDone();
-        break;
-      case Json::parse_event_t::value:
-        ElementDone();
-        break;
-    }
-    return true;
-  }
-
-  const std::string& duplicatePath() const { return duplicatePath_; }
-
- private:
-  struct Frame {
-    bool array;
-    size_t index;
-    std::string key;
-    std::set<std::string> keys;
-  };
-
-  void ElementDone() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-  }
-
-  // Keys as every other key path shows them: one given twice may hold a line
-  // break too.
-  std::string CurrentPath() const {
-    std::string path;
-    for (const Frame& frame : frames_) {
-      path = frame.array ? platform_file::Index(path, frame.index)
-                         : platform_file::Child(path, platform_file::ShownKey(frame.key));
-    }
-    return path;
-  }
-
-  std::vector<Frame> frames_;
-  std::string duplicatePath_;
-};
 
 std::string WithoutExceptionPrefix(const std::string& message) {
   // nlohmann's messages begin "[json.exception.parse_error.101] ".
@@ -95,12 +33,7 @@ std::string WithoutExceptionPrefix(const std::string& message) {
 bool ParsePlatformText(const std::string& text, const std::string& sourceName,
                        PlatformSpec* platform, std::string* error) {
   try {
-    DuplicateKeyFinder duplicates;
-    Json root = Json::parse(text, std::ref(duplicates));
-    if (!duplicates.duplicatePath().empty()) {
-      *error = sourceName + ": " + duplicates.duplicatePath() + ": key given twice";
-      return false;
-    }
+    Json root = platform_file::ParseJsonText(text, kMaxPlatformJsonDepth);
     *platform = PlatformSpec{};
     platform_file::ReadPlatform(root, platform);
     return true;

@@ -1,4 +1,5 @@
-// The JSON side of platform files: key paths, the one error a reader raises,
+// The JSON side of platform files (and of device files, which share it):
+// the bounded parse of the text, key paths, the one error a reader raises,
 // the readers of each value form (integers in decimal or hexadecimal,
 // switches, hex bytes, GUIDs); the writer gives them back with tools/hex_text.h.
 #pragma once
@@ -27,6 +28,15 @@ struct PlatformFileError {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& message);
 
+// Parses text as JSON, refusing with a PlatformFileError what the JSON
+// library would take: text that is not a text file (TextFault: a NUL byte,
+// after which the library reads nothing, or a byte-order mark), an object
+// or array nested more than maxDepth deep (refused as it opens, before the
+// library allocates for it, so that 16 MiB of "[" costs no more than its
+// text), and a key given twice in any object (the library keeps the last).
+// Faults of the JSON syntax are thrown as the library's parse_error.
+Json ParseJsonText(const std::string& text, size_t maxDepth);
+
 // "parent.key", or "key" at the top.
 std::string Child(const std::string& path, const std::string& key);
 // "path[index]".
@@ -47,6 +57,10 @@ std::string ShownKey(const std::string& key);
 // error.
 uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max,
                       const char* expected = nullptr);
+// A byte count, the one notation of sizes in platform and device files: an
+// integer as ReadUnsigned takes it, or a count of 1 to 12 decimal digits
+// with a unit, B, KiB, MiB, GiB or TiB, after at most one blank ("256 MiB").
+uint64_t ReadByteSize(const Json& value, const std::string& path);
 bool ReadBool(const Json& value, const std::string& path);
 // A switch byte: true (1), false (0), or the byte itself.
 uint8_t ReadSwitch(const Json& value, const std::string& path);

@@ -1,16 +1,13 @@
 #include "tools/report/svg_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
-#include "tools/files/file_failure.h"
+#include "sim/text/function_label.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
-#include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 
 namespace {
@@ -274,15 +271,4 @@ class SvgWriter {
 
 std::string SvgReport(const std::string& platformName, const BootReport& report) {
   return SvgWriter(report).Render(platformName);
-}
-
-bool WriteSvgFile(const std::string& path, const std::string& platformName,
-                  const BootReport& report, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << SvgReport(platformName, report);
-  if (!out) {
-    *error = CannotWrite(path, ErrnoReason(errno));
-    return false;
-  }
-  return true;
 }

@@ -9,7 +9,3 @@
 #include "sim/boot/boot.h"
 
 std::string SvgReport(const std::string& platformName, const BootReport& report);
-
-// Writes SvgReport to path; false with one line in *error.
-bool WriteSvgFile(const std::string& path, const std::string& platformName,
-                  const BootReport& report, std::string* error);
