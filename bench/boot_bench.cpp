@@ -134,8 +134,9 @@ void BM_BootLargePlatform(benchmark::State& state) {
     benchmark::DoNotOptimize(report);
   }
   if (!report.error.empty() || !report.problems.empty()) {
-    std::fprintf(stderr, "boot_bench: the large platform does not boot cleanly: %s\n",
-                 report.error.empty() ? report.problems.front().c_str() : report.error.c_str());
+    std::fprintf(
+        stderr, "boot_bench: the large platform does not boot cleanly: %s\n",
+        report.error.empty() ? report.problems.front().Text().c_str() : report.error.c_str());
     std::abort();
   }
   state.counters["configReads"] = static_cast<double>(report.configReads);

@@ -11,6 +11,7 @@
 
 #include "include/efi_system_table.h"
 #include "include/pci_registers.h"
+#include "sim/boot/boot_problem.h"
 #include "sim/boot/resources.h"
 #include "sim/platform/platform.h"
 
@@ -92,7 +93,7 @@ struct BootReport {
   uint64_t configReads = 0;  // physical reads the driver made during the boot
   std::array<RootBridgeApertureUse, 2> apertures{};  // by root bridge, then ApertureKind
   std::vector<PlugReport> plugs;                     // devices hot-added after the boot
-  std::vector<std::string> problems;                 // e.g. reserves that do not fit in 256 buses
+  std::vector<BootProblem> problems;                 // e.g. reserves that do not fit in 256 buses
   std::string error;                                 // set when the boot could not run at all
 };
 

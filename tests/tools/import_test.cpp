@@ -53,7 +53,7 @@ TEST(ImportRealBoards, WholeMachines_BootAndNameExactlyTheirNameableHotPlugRootP
     BootReport report = BootPlatform(platform, BootOptions{});
     ASSERT_TRUE(report.error.empty()) << report.error;
     EXPECT_EQ(report.entryStatus, 0u);
-    EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+    EXPECT_TRUE(report.problems.empty()) << report.problems.front().Text();
 
     std::vector<int> listed, unnamed;
     for (const RootHpcReport& hpc : report.rootHpcs)
@@ -149,7 +149,7 @@ TEST(ImportRealBoards, PartialFiles_ImportOrRefuseInOneLine) {
       ASSERT_TRUE(ParsePlatformText(run.out, "imported", &platform, &error)) << error;
       BootReport report = BootPlatform(platform, BootOptions{});
       EXPECT_TRUE(report.error.empty()) << report.error;
-      EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+      EXPECT_TRUE(report.problems.empty()) << report.problems.front().Text();
       continue;
     }
     EXPECT_EQ(run.status, 1);
@@ -464,7 +464,7 @@ TEST(ImportText, BoardNotNumberedDepthFirst_DividesTheRootPortsReserveBehindItsS
   std::string error;
   ASSERT_TRUE(ImportPlatform({"-"}, kDesktopNotDepthFirst, &platform, &error)) << error;
   BootReport report = BootPlatform(platform, BootOptions{});
-  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front().Text();
   const BootNodeReport& port = report.rootBridges[0].at(1);
   ASSERT_TRUE(port.listedRootHpc);
   EXPECT_EQ(port.reserve.busNumbers, 60u);
