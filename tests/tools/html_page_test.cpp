@@ -136,7 +136,7 @@ TEST_F(HtmlPage, DefaultBoardWorksInTheBrowser) {
   EXPECT_TRUE(found["rowsSelect"]);
 }
 
-TEST_F(HtmlPage, PluggedBoardAtTwiceTheZoomNeedsNoSidewaysScroll) {
+TEST_F(HtmlPage, PluggedBoardAtTwiceTheZoom_KeepsLabelsApartWithoutSidewaysScroll) {
   std::string devices = kSource + "/examples/devices/";
   std::string page = WritePage({"--plug", "Thunderbolt port 0=" + devices + "egpu.json", "--plug",
                                 "PEG slot=" + devices + "egpu.json"},
@@ -145,8 +145,11 @@ TEST_F(HtmlPage, PluggedBoardAtTwiceTheZoomNeedsNoSidewaysScroll) {
   nlohmann::json found = CheckInBrowser(page, "650,1000", 2);
   SKIP_WITHOUT_BROWSER(found);
   EXPECT_EQ(found["errors"], nlohmann::json::array());
+  EXPECT_EQ(found["overlaps"], nlohmann::json::array());
   EXPECT_LE(found["overflow"], 0);
   for (const nlohmann::json& port : found["ports"]) EXPECT_TRUE(port["shownAlone"]);
+  EXPECT_EQ(found["rowsMarked"], found["ports"].size());
+  EXPECT_TRUE(found["rowsSelect"]);
 }
 
 // advise --html draws its check: the advised boot with the devices plugged.
