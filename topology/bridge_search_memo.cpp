@@ -100,10 +100,16 @@ bool Matches(BridgeSearchMemo& memo, UINT32 position, UINT8 targetBus, Remembere
 
 // Whether a bridge of the device is the pass's answer, in function order.
 // Each function is probed only once the ones before it are not the answer,
-// as a scan without the memo would.
+// as a scan without the memo would. A device probed whole with no bridge
+// left from f on is passed at once: most devices a pass meets again.
 bool DeviceMatches(BridgeSearchMemo& memo, UINT32 slot, UINT8 targetBus, RememberedPass& pass) {
   for (UINT32 f = 0; f < pci::kFunctionsPerDevice; ++f) {
-    if (memo.ProbedFunctions[slot] <= f) ProbeThrough(memo, slot, f);
+    if (memo.ProbedFunctions[slot] <= f) {
+      ProbeThrough(memo, slot, f);
+    } else if (memo.ProbedFunctions[slot] == pci::kFunctionsPerDevice &&
+               (memo.BridgeFunctions[slot] >> f) == 0) {
+      return false;
+    }
     if (Matches(memo, slot * pci::kFunctionsPerDevice + f, targetBus, pass)) return true;
   }
   return false;
