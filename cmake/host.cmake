@@ -40,7 +40,10 @@ endfunction()
 hpcpad_sim_library(hpcpad_sim_firmware firmware hpcpad_include)
 hpcpad_sim_library(hpcpad_sim_hardware hardware hpcpad_include)
 hpcpad_sim_library(hpcpad_sim_platform platform hpcpad_sim_firmware hpcpad_sim_hardware)
-hpcpad_sim_library(hpcpad_sim_boot boot hpcpad_driver hpcpad_sim_platform)
+# Text every report shows: escapes and the names of functions, which the
+# simulator's problems and the tools share.
+hpcpad_sim_library(hpcpad_sim_text text hpcpad_include)
+hpcpad_sim_library(hpcpad_sim_boot boot hpcpad_driver hpcpad_sim_platform hpcpad_sim_text)
 
 add_library(hpcpad_host_physical STATIC ${CMAKE_SOURCE_DIR}/sim/hardware/host_physical_read.cpp)
 target_compile_options(hpcpad_host_physical PRIVATE ${HPCPAD_WARNINGS})

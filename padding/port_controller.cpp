@@ -34,10 +34,8 @@ UINT8 FindEnabledIntegratedPort(const UINT8* setup, UINT8 portIndex) {
 
 }  // namespace
 
-// Always inlined into FindPortController, its one caller in the driver; the
-// tools call the out-of-line copy, which the image's link drops.
-[[gnu::always_inline]] UINT8 FindHandOffController(const UINT8* hob, const UINT8* setup,
-                                                   UINT8 portIndex, RootPortKind kind) {
+UINT8 FindHandOffController(const UINT8* hob, const UINT8* setup, UINT8 portIndex,
+                            RootPortKind kind) {
   if (hob == nullptr) return kNoPortController;
   for (UINT8 entry = 0; entry < kHandOffEntryCount; ++entry) {
     if (HandOffEntryMatches(hob, entry, setup, portIndex, kind)) return entry;

@@ -21,6 +21,7 @@ cmake --build --preset efi -j "$jobs"
 echo "== host"
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
+scripts/check_floors.sh --closure build/host
 ctest --preset host -j "$jobs"
 # One pass of the boot benchmark, so that a board it boots that stops booting
 # cleanly fails here rather than when someone next measures.

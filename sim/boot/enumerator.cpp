@@ -17,6 +17,7 @@
 #include "sim/hardware/hardware.h"
 #include "sim/platform/firmware_reserve.h"
 #include "sim/platform/pci_tree.h"
+#include "sim/text/function_label.h"
 
 namespace {
 
@@ -81,26 +82,10 @@ std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return bytes;
 }
 
-// bb:dd.f in hexadecimal, as lspci and the report write a function.
-std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X:%02X.%X", bus, device, function);
-  return text;
-}
-
 std::string BusText(int bus) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X", bus);
   return text;
-}
-
-// How a problem names a function: its root bridge, bb:dd.f and its name.
-std::string Label(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t function,
-                  const std::string& name) {
-  std::string label =
-      "root bridge " + std::to_string(rootBridge) + ", " + FunctionText(bus, device, function);
-  if (!name.empty()) label += " \"" + name + "\"";
-  return label;
 }
 
 struct ListedRootHpc {
@@ -309,7 +294,7 @@ class Enumerator {
     for (const PciNodeSpec& described : *specs) {
       bool numbered = described.device < kDevicesPerBus && described.function < kFunctionsPerDevice;
       if (!numbered || FindSpec(specs, described.device, 0) == nullptr) {
-        Problem(Label(rb, bus, described.device, described.function, described.name) +
+        Problem(FunctionLabel(rb, bus, described.device, described.function, described.name) +
                 ": not reachable, its device has no function 0");
       }
     }
@@ -319,7 +304,7 @@ class Enumerator {
                    const std::vector<uint8_t>& prefix) {
     SimHardware& hw = Hardware();
     uint8_t rb = node.rootBridge, bus = node.bus, dev = node.device, fn = node.function;
-    std::string label = Label(rb, bus, dev, fn, node.name);
+    std::string label = FunctionLabel(rb, bus, dev, fn, node.name);
     node.hotPlugSlot = SlotIsHotPlugCapable(rb, bus, dev, fn);
     // A listed controller that is present counts as found even when no bus
     // number is left for it, so it is not also reported as missing.

@@ -7,6 +7,7 @@
 #include "include/pci_registers.h"
 #include "sim/hardware/hardware.h"
 #include "sim/platform/bar_layout.h"
+#include "sim/text/function_label.h"
 
 namespace {
 
@@ -112,17 +113,8 @@ void RecordPlace(const Item& item, WindowKind kind, uint64_t base, bool above4G)
   PlaceBelow(*item.node, kind, base, true);
 }
 
-std::string FunctionText(uint8_t bus, uint8_t device, uint8_t function) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X:%02X.%X", bus, device, function);
-  return text;
-}
-
 std::string NodeLabel(const BootNodeReport& node) {
-  std::string label = "root bridge " + std::to_string(node.rootBridge) + ", " +
-                      FunctionText(node.bus, node.device, node.function);
-  if (!node.name.empty()) label += " \"" + node.name + "\"";
-  return label;
+  return FunctionLabel(node.rootBridge, node.bus, node.device, node.function, node.name);
 }
 
 std::string SizeText(uint64_t bytes) {

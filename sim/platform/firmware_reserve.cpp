@@ -7,6 +7,8 @@ namespace {
 
 using namespace pci;
 
+constexpr uint64_t kLast32BitAddress = 0xFFFFFFFF;
+
 uint64_t WindowBytes(uint64_t base, uint64_t limit, uint64_t granule) {
   return base > limit ? 0 : limit - base + granule;
 }
@@ -21,8 +23,10 @@ uint64_t IoWindowBytes(const uint8_t* config) {
   return WindowBytes(base, limit, kIoWindowGranule);
 }
 
+// The window's bytes; *limitOut receives its last address when it is open.
 uint64_t MemoryWindowBytes(const uint8_t* config, UINT16 baseOffset, UINT16 limitOffset,
-                           UINT16 upperBaseOffset, UINT16 upperLimitOffset) {
+                           UINT16 upperBaseOffset, UINT16 upperLimitOffset,
+                           uint64_t* limitOut = nullptr) {
   uint16_t baseRegister = ReadUint16(config, baseOffset);
   uint16_t limitRegister = ReadUint16(config, limitOffset);
   uint64_t base = uint64_t{static_cast<uint16_t>(baseRegister & kMemoryWindowAddressMask)}
@@ -34,6 +38,7 @@ uint64_t MemoryWindowBytes(const uint8_t* config, UINT16 baseOffset, UINT16 limi
     base |= uint64_t{ReadUint32(config, upperBaseOffset)} << 32;
     limit |= uint64_t{ReadUint32(config, upperLimitOffset)} << 32;
   }
+  if (limitOut != nullptr) *limitOut = base > limit ? 0 : limit + (kMemoryWindowGranule - 1);
   return WindowBytes(base, limit, kMemoryWindowGranule);
 }
 
@@ -49,8 +54,11 @@ bool ReadFirmwareReserve(const std::vector<uint8_t>& config, FirmwareReserve* re
   FirmwareReserve result;
   result.busNumbers = subordinate >= secondary ? uint64_t{subordinate} - secondary + 1 : 0;
   result.memBytes = MemoryWindowBytes(bytes, kMemoryBase, kMemoryLimit, 0, 0);
-  result.pmemBytes = MemoryWindowBytes(bytes, kPrefetchableMemoryBase, kPrefetchableMemoryLimit,
-                                       kPrefetchableBaseUpper32, kPrefetchableLimitUpper32);
+  uint64_t pmemLimit = 0;
+  result.pmemBytes =
+      MemoryWindowBytes(bytes, kPrefetchableMemoryBase, kPrefetchableMemoryLimit,
+                        kPrefetchableBaseUpper32, kPrefetchableLimitUpper32, &pmemLimit);
+  result.pmemAbove4G = pmemLimit > kLast32BitAddress;
   result.ioBytes = IoWindowBytes(bytes);
   *reserve = result;
   return true;

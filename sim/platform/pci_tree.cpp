@@ -46,8 +46,21 @@ PciFunctionRegisters RegistersOf(const PciNodeSpec& node, bool multiFunction) {
   return IsBridgeKind(node.kind) ? PciToPciBridge(registers) : registers;
 }
 
+// Whether dumped bytes hold bus number registers: a PCI-to-PCI or CardBus
+// bridge, whose primary, secondary and subordinate buses sit at one place.
+bool HasBusRegisters(const std::vector<uint8_t>& config) {
+  if (config.size() <= kSubordinateBus) return false;
+  uint8_t layout = config[kHeaderType] & kHeaderLayoutMask;
+  return layout == kHeaderLayoutBridge || layout == kHeaderLayoutCardBus;
+}
+
 // A function dumped from a real machine is laid byte for byte, its
-// capability lists and multi-function bit as they were.
+// capability lists and multi-function bit as they were, but as it reads
+// after reset: a bridge's bus number registers are 0 until the enumerator
+// programs them. The numbers the machine's firmware left there stay in
+// node.config, where the report's firmware reserve reads them; laid as they
+// are, a bridge the enumerator has not reached yet would answer for a bus it
+// no longer leads to.
 void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node) {
   SimHardware& hw = Hardware();
   hw.RemoveFunction(rootBridge, bus, node.device, node.function);
@@ -55,6 +68,10 @@ void LayDumpedFunction(uint8_t rootBridge, uint8_t bus, const PciNodeSpec& node)
   for (size_t offset = 0; offset < count; ++offset) {
     hw.WriteConfig8(rootBridge, bus, node.device, node.function, static_cast<uint16_t>(offset),
                     node.config[offset]);
+  }
+  if (!HasBusRegisters(node.config)) return;
+  for (uint16_t offset : {kPrimaryBus, kSecondaryBus, kSubordinateBus}) {
+    hw.WriteConfig8(rootBridge, bus, node.device, node.function, offset, 0);
   }
 }
 

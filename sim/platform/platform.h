@@ -162,7 +162,9 @@ struct PciNodeSpec {
   // The function's configuration space as a real machine holds it (256 or
   // 4096 bytes, from lspci): laid as it is instead of the registers the
   // fields above would build, which then only label the function. Its bus
-  // numbers are the firmware's until the bus enumerator sets its own.
+  // numbers are the firmware's: the simulated machine reads 0 there, as
+  // hardware does after reset, until the bus enumerator sets its own, and
+  // the firmware's stay here for the report's comparison.
   std::vector<uint8_t> config;
   bool synthesised = false;  // config was built from lspci's decoded text, not its hex
   std::vector<PciNodeSpec> children;
@@ -175,6 +177,7 @@ struct FirmwareReserve {
   uint64_t memBytes = 0;    // 0 when the window is closed
   uint64_t pmemBytes = 0;
   uint64_t ioBytes = 0;
+  bool pmemAbove4G = false;  // the prefetchable window is open and ends above 4 GiB
 };
 
 // One function of the PCI tree, as platforms built in code name them.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "handoff/handoff_state.h"
+#include "handoff/root_ports.h"
 #include "include/pi_hob.h"
 #include "include/platform_interfaces.h"
 #include "include/platform_layouts.h"
@@ -36,6 +37,15 @@ long RowOf(UINTN function, UINTN bus = 0, UINTN device = 7) {
 bool TableIsBuiltIn() {
   return std::memcmp(gHandOff.IntegratedRootPortTable, kIntegratedRootPortTableAtLoad,
                      sizeof(kIntegratedRootPortTableAtLoad)) == 0;
+}
+
+// The load-time table must be constant data, so it cannot read the root-port
+// table's device; this holds the two together.
+TEST(IntegratedRootPortTable, SitsOnTheRootPortTablesIntegratedDevice) {
+  for (const IntegratedRootPortRow& row : kIntegratedRootPortTableAtLoad) {
+    EXPECT_EQ(row.Bus, 0);
+    EXPECT_EQ(row.Device, kRootPorts.IntegratedDevice);
+  }
 }
 
 TEST_F(IntegratedRootPorts, ValidBitClear_MatchesOnHobFunctionsWhateverTheEnables) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "include/efi_status.h"
 #include "padding/padding_descriptor_list.h"
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
+#include "sim/hardware/hardware.h"
+#include "sim/platform/machine.h"
+#include "sim/platform/pci_tree.h"
 #include "tests/sim/boot_fixture.h"
 
 namespace {
@@ -208,6 +214,36 @@ TEST(Boot, FunctionWithoutFunction0_IsUnreachableProblem) {
             "root bridge 0, 00:1C.4 \"R\": not reachable, its device has no function 0");
   EXPECT_NE(report.problems[1].find("listed root controller 00:1C.4: no bridge"),
             std::string::npos);
+}
+
+// A bridge laid from a dump reads as after reset: bus numbers 0 until the
+// enumerator programs them, whatever the machine's firmware left there; the
+// firmware's numbers stay in the description for the report.
+TEST(Boot, DumpedBridge_ReadsNoBusNumbersUntilTheEnumeratorNumbersIt) {
+  PlatformSpec platform;
+  platform.chipset.present = false;
+  PciNodeSpec bridge = MakePciNode(PciKind::ConventionalBridge, 2, 0, "dumped");
+  bridge.config.assign(256, 0);
+  const uint8_t header[] = {0x86, 0x80, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x06, 0, 0, 0x01, 0};
+  std::copy(std::begin(header), std::end(header), bridge.config.begin());
+  bridge.config[pci::kPrimaryBus] = 0;
+  bridge.config[pci::kSecondaryBus] = 0x05;
+  bridge.config[pci::kSubordinateBus] = 0x07;
+  platform.rootBridges[0].push_back(bridge);
+
+  ResetSimulatedMachine();
+  LayPciTree(platform);
+  for (uint16_t offset : {pci::kPrimaryBus, pci::kSecondaryBus, pci::kSubordinateBus}) {
+    EXPECT_EQ(Hardware().PeekConfig8(0, 0, 2, 0, offset), 0) << offset;
+  }
+  EXPECT_EQ(platform.rootBridges[0][0].config[pci::kSecondaryBus], 0x05);
+
+  BootReport report = BootPlatform(platform, {});
+  ASSERT_EQ(report.rootBridges[0].size(), 1u);
+  EXPECT_EQ(report.rootBridges[0][0].secondaryBus, 1);
+  EXPECT_EQ(Hardware().PeekConfig8(0, 0, 2, 0, pci::kSecondaryBus), 1);
+  ASSERT_TRUE(report.rootBridges[0][0].firmwareReserveKnown);
+  EXPECT_EQ(report.rootBridges[0][0].firmwareReserve.busNumbers, 3u);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ TEST(CommandLine, WrongLines_AreOneLineAndStatusTwoInEveryCommand) {
       // The same port by its name and by its address shows only after the boot.
       {{"simulate", "--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme},
        "hpcpad simulate: --plug '0000:00:01.0': the port is given twice (as 'PEG slot' before)"},
+      {{"advise", "--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme},
+       "hpcpad advise: --plug '0000:00:01.0': the port is given twice (as 'PEG slot' before)"},
       {{"advise"}, "hpcpad advise: needs --plug PORT=DEVICE (usage: "},
       {{"advise", "--plug", "P=D", "a.json", "b.json"}, "hpcpad advise: one platform file at"},
       {{"devpath", "--json"}, "hpcpad devpath: unknown option --json (usage: hpcpad devpath"},

@@ -18,6 +18,7 @@
 #include "tests/tools/command_run.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/device_file.h"
+#include "tools/platform/platform_file.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ const RefusedCase kRefused[] = {
     {"BadBarType",
      "PEG slot=" + WriteTemp("type.json", R"({"functions": [{"kind": "endpoint", "bars": [
                                 {"index": 0, "type": "mem", "size": 4096}]}]})"),
-     "functions[0].bars[0].type: expected memory32, memory64 or io"},
+     "functions[0].bars[0].type: expected one of memory32, memory64, io"},
     {"RootPortInDevice",
      "PEG slot=" + WriteTemp("root.json", R"({"functions": [{"kind": "rootPort"}]})"),
      "functions[0].kind: expected switchUpstream"},
@@ -491,6 +492,103 @@ TEST(Plug, SamePortTwiceIsRefused) {
   EXPECT_NE(run.err.find("names 2 functions"), std::string::npos) << run.err;
   run = Simulate({"--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme});
   EXPECT_NE(run.err.find("the port is given twice"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A BAR's size and a tree's depth read by one rule in device files and
+// platform files: the same text gives the same bytes, or the same error.
+struct BothReads {
+  bool deviceOk, platformOk;
+  uint64_t deviceSize = 0, platformSize = 0;
+  std::string deviceError, platformError;
+};
+
+BothReads ReadBarSizeBothWays(const std::string& size) {
+  const std::string bar = R"({"index": 0, "type": "memory32", "size": )" + size + "}";
+  BothReads both;
+  DeviceSpec device;
+  both.deviceOk = LoadDeviceFile(
+      WriteTemp("size.json", R"({"functions": [{"kind": "endpoint", "bars": [)" + bar + "]}]}"),
+      &device, &both.deviceError);
+  if (both.deviceOk) both.deviceSize = device.functions[0].bars[0].size;
+  PlatformSpec platform;
+  both.platformOk = ParsePlatformText(
+      R"({"pci": {"rootBridge0": [{"kind": "endpoint", "device": 2, "bars": [)" + bar + "]}]}}",
+      "p.json", &platform, &both.platformError);
+  if (both.platformOk) both.platformSize = platform.rootBridges[0][0].bars[0].size;
+  return both;
+}
+
+// What follows the file's name and key path: the same for both readers.
+std::string Reason(const std::string& error) { return error.substr(error.rfind(": ") + 2); }
+
+TEST(OneNotation, SizesReadAlikeInDeviceAndPlatformFiles) {
+  const struct {
+    const char* size;
+    uint64_t bytes;  // 0: refused
+  } cases[] = {
+      {"4096", 4096},
+      {R"("0x1000")", 4096},
+      {R"("16 MiB")", 16u << 20},
+      {R"("16MiB")", 16u << 20},
+      {R"("4 KiB")", 4096},
+      {R"("1 GiB")", 1u << 30},
+      {R"("128 B")", 128},
+      {R"("16  MiB")", 0},
+      {R"("16 mib")", 0},
+      {R"("MiB")", 0},
+      {"-4096", 0},
+      {R"("99999999999999 B")", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    BothReads both = ReadBarSizeBothWays(c.size);
+    EXPECT_EQ(both.deviceOk, c.bytes != 0) << both.deviceError;
+    EXPECT_EQ(both.platformOk, c.bytes != 0) << both.platformError;
+    if (c.bytes != 0) {
+      EXPECT_EQ(both.deviceSize, c.bytes);
+      EXPECT_EQ(both.platformSize, c.bytes);
+    } else {
+      EXPECT_EQ(Reason(both.deviceError), Reason(both.platformError));
+    }
+  }
+}
+
+// functions nested levels deep, the first on the bus below the port (or on
+// bus 0): a switch's ports one in another, an endpoint at the bottom.
+std::string Nested(int levels) {
+  std::string json = R"({"kind": "endpoint", "device": 0})";
+  for (int level = 1; level < levels; ++level) {
+    json = R"({"kind": "switchDownstream", "device": 0, "children": [)" + json + "]}";
+  }
+  return json;
+}
+
+TEST(OneNotation, SixtyFourLevelsHoldInDeviceAndPlatformFiles) {
+  for (int levels : {64, 65}) {
+    SCOPED_TRACE(levels);
+    DeviceSpec device;
+    std::string deviceError, platformError;
+    bool deviceOk =
+        LoadDeviceFile(WriteTemp("deep.json", R"({"functions": [)" + Nested(levels) + "]}"),
+                       &device, &deviceError);
+    PlatformSpec platform;
+    std::string root = Nested(levels);
+    root.replace(root.find(R"("kind": "switchDownstream", "device": 0)"),
+                 std::string(R"("kind": "switchDownstream", "device": 0)").size(),
+                 R"("kind": "rootPort", "device": 28)");
+    bool platformOk = ParsePlatformText(R"({"pci": {"rootBridge0": [)" + root + "]}}", "p.json",
+                                        &platform, &platformError);
+    EXPECT_EQ(deviceOk, levels <= 64) << deviceError;
+    EXPECT_EQ(platformOk, levels <= 64) << platformError;
+    if (levels > 64) {
+      EXPECT_NE(deviceError.find(": the hierarchy is deeper than 64 levels"), std::string::npos);
+      EXPECT_NE(platformError.find(": the hierarchy is deeper than 64 levels"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

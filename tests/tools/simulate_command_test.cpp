@@ -99,7 +99,7 @@ TEST(Simulate, MissingImageSaysHowToBuildIt) {
 TEST(Simulate, HelpGoesToStandardOutput) {
   CommandRun run = Simulate({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: hpcpad simulate [--json] [--efi IMAGE] [--dump FILE] "
+  EXPECT_EQ(run.out.rfind("usage: hpcpad simulate [--json] [--strict] [--efi IMAGE] [--dump FILE] "
                           "[--plug PORT=DEVICE]... [--svg FILE] [PLATFORM.json]\n",
                           0),
             0u);

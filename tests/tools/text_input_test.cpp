@@ -126,7 +126,7 @@ const TextCase kTextFaults[] = {
      R"({"functions": [{"include": "x.json", "below": {"a": [], "a": []}}]})",
      "functions[0].below.a: key given twice"},
     {"DeviceDeepNesting", Reader::Device, "{\"functions\": " + std::string(1000, '['),
-     "functions[0][0]...: nested deeper than 101 objects and arrays, more than the format needs"},
+     "functions[0][0]...: nested deeper than 194 objects and arrays, more than the format needs"},
     {"ImportMarkBeforeAHeader", Reader::Import, kBom + kLspciEndpoint, "1: " + std::string(kMark)},
     {"ImportNul", Reader::Import, kLspciEndpoint + "\tSubsystem: x" + '\0' + "\n",
      "2: " + std::string(kNul) + std::to_string(kLspciEndpoint.size() + 13) + " (from 0)..."},
@@ -175,16 +175,17 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   EXPECT_NE(error.find(": nested deeper than 132 objects"), std::string::npos) << error;
   ExpectDocumentStatesTheLimit("platform-format.md", error);
 
-  // 32 bridges below the port, each reached through an include's "below",
-  // which nests one more than "children": the last with a BAR.
+  // 63 bridges below the port, each reached through an include's "below",
+  // which nests one more than "children", and 64 levels of functions: the
+  // last with a BAR.
   std::string port = WriteTemp("port.json", R"({"functions": [
       {"kind": "switchDownstream", "name": "down"}]})");
   std::string device = R"({"functions": )";
-  for (int level = 0; level < 32; ++level) {
+  for (int level = 0; level < 63; ++level) {
     device += R"([{"include": ")" + port + R"(", "below": {"down": )";
   }
   std::string end;
-  for (int level = 0; level < 32; ++level) end += "}}]";
+  for (int level = 0; level < 63; ++level) end += "}}]";
   end += "}";
   DeviceSpec read;
   std::string endpoint = R"([{"kind": "endpoint", "bars": [)" + bar + "]}]";
@@ -193,7 +194,7 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   std::string deeperEndpoint = R"([{"kind": "endpoint", "bars": [[)" + bar + "]]}]";
   EXPECT_FALSE(
       LoadDeviceFile(WriteTemp("deeper.json", device + deeperEndpoint + end), &read, &error));
-  EXPECT_NE(error.find(": nested deeper than 101 objects"), std::string::npos) << error;
+  EXPECT_NE(error.find(": nested deeper than 194 objects"), std::string::npos) << error;
   ExpectDocumentStatesTheLimit("device-format.md", error);
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/boot/boot.h"
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/command_outputs.h"
@@ -48,6 +49,17 @@ const CommandUsage kAdviseUsage = {
     "docs/device-format.md explains the advice.\n"};
 
 namespace {
+
+// Whether the plugs name different ports of the platform as it boots, a port
+// and its name alike; false with one line in *error. A port that cannot be
+// found is left for the advice to report.
+bool PortsDifferOnTheBoard(const PlatformSpec& platform, std::vector<PlugArgument> plugs,
+                           std::string* error) {
+  BootReport report = BootPlatform(platform, {});
+  std::string unresolved;
+  if (!report.error.empty() || !ResolvePlugPorts(plugs, report, &unresolved)) return true;
+  return CheckPortsDiffer(plugs, error);
+}
 
 void WriteText(const std::string& name, const Advice& advice, std::ostream& out) {
   out << "Platform: " << EscapeControls(name) << "\n";
@@ -117,7 +129,8 @@ int Advise(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  if (!CheckOutputs(line, PlugInputs(plugs), out, &error)) {
+  if (!PortsDifferOnTheBoard(platform, plugs, &error) ||
+      !CheckOutputs(line, PlugInputs(plugs), out, &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
   Advice advice;

@@ -37,9 +37,12 @@ const CommandUsage kImportUsage = {
     Options(kOptions), "FILE|-",
     "Reads lspci output of a board (FILE, or standard input with -) and writes a\n"
     "platform file that hpcpad simulate boots to standard output. lspci -x, -xxx\n"
-    "or -xxxx dumps, with or without the -v text, and -vvv text alone are read.\n",
-    "A bad input is one line \"hpcpad import: FILE:LINE: ...\" and exit status 1;\n"
-    "a wrong command line is one line and status 2.\n"};
+    "or -xxxx dumps, with or without the -v text, and -v to -vvv text alone are\n"
+    "read, quoted in mail or not; sudo lspci -vvnn -xxx gives all the import uses.\n",
+    "What the listing lacks or the import leaves out is said on standard error\n"
+    "and in the file's description. A bad input is one line\n"
+    "\"hpcpad import: FILE:LINE: ...\" and exit status 1; a wrong command line is\n"
+    "one line and status 2.\n"};
 
 namespace {
 
@@ -115,6 +118,12 @@ int Import(const CommandLine& line, CommandIo& io) {
   if (dump.skippedLines != 0) {
     err << kPrefix << shownPath << ": skipped " << dump.skippedLines
         << (dump.skippedLines == 1 ? " line that is" : " lines that are") << " not lspci output\n";
+  }
+  if (dump.quotedLines != 0) {
+    err << kPrefix << shownPath << ": read " << dump.quotedLines
+        << (dump.quotedLines == 1 ? " line" : " lines")
+        << " without the mail quoting (\">\") before " << (dump.quotedLines == 1 ? "it" : "them")
+        << "\n";
   }
   for (const std::string& notice : notices) {
     err << kPrefix << shownPath << ": " << EscapeControls(notice) << "\n";

@@ -37,6 +37,9 @@ constexpr const char* kBuildImage = "cmake --preset efi && cmake --build --prese
 
 constexpr OptionSpec kOptions[] = {
     {"--json", nullptr, "the same facts as one JSON object"},
+    {"--strict", nullptr,
+     "a hot-plug port of a dumped machine where hpcpad reserves less than the machine's "
+     "firmware did is a problem, not a note"},
     {"--efi", "IMAGE", "load and call the .efi image"},
     {"--dump", "FILE",
      "write every function's configuration space after the boot to FILE as lspci -xxxx does "
@@ -153,7 +156,14 @@ int Simulate(const CommandLine& line, CommandIo& io) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
-  std::vector<std::string> notes = ReportNotes(platform, report);
+  if (line.Has("--strict")) {
+    for (std::string& shortfall : FirmwareShortfalls(report)) {
+      report.problems.push_back(std::move(shortfall));
+    }
+  }
+  NoteOptions noteOptions;
+  noteOptions.shortfallsAreProblems = line.Has("--strict");
+  std::vector<std::string> notes = ReportNotes(platform, report, noteOptions);
   if (OutputTakesStandardOutput(line)) {
     // Standard output holds that file; the status still tells the outcome.
   } else if (line.Has("--json")) {

@@ -9,10 +9,10 @@
 #include "padding/port_controller.h"
 #include "sim/platform/platform_firmware.h"
 #include "sim/platform/setup_variables.h"
+#include "sim/text/function_label.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file_schema.h"
-#include "tools/text/function_text.h"
 #include "tools/text/shown_text.h"
 
 namespace {

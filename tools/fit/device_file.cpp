@@ -17,6 +17,8 @@
 #include "tools/lspci/board_import.h"
 #include "tools/lspci/lspci_parse.h"
 #include "tools/platform/platform_file_json.h"
+#include "tools/platform/platform_file_layout.h"
+#include "tools/platform/platform_file_schema.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 
@@ -25,19 +27,18 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr size_t kMaxFileBytes = size_t{4} << 20;
-constexpr int kMaxDepth = 32;         // bridges below a port; bus numbers end long before
 constexpr int kMaxIncludeDepth = 16;  // device files included in one another
 // Objects and arrays nested in one device file, the most its keys need: the
-// file's object and its functions array; three for each bridge level (a
-// function's object or an include's, then children, or below and its
-// array); and a BAR's array and object in the deepest function.
-constexpr size_t kMaxJsonDepth = 2 + 3 * size_t{kMaxDepth} + 1 + 2;
+// file's object and its functions array; three for each bridge level, of
+// which kMaxPciDepth levels of functions have one fewer (a function's object
+// or an include's, then children, or below and its array); the deepest
+// function's object, and a BAR's array and object in it.
+constexpr size_t kMaxJsonDepth = 2 + 3 * (size_t{kMaxPciDepth} - 1) + 1 + 2;
 // Functions and includes read for one device, an included file's counted
 // each time it is included: far more functions than the buses below a port
 // hold, and a bound on files that include others many times over, whose
 // functions would otherwise multiply at every level.
 constexpr size_t kMaxEntriesRead = 65536;
-constexpr uint64_t kMaxBarIndex = pci::kEndpointBarCount - 1;
 
 struct DeviceFileError {
   std::string path;
@@ -103,79 +104,14 @@ std::string ReadString(const Json& value, const std::string& path) {
   return value.get<std::string>();
 }
 
-struct SizeUnit {
-  const char* name;
-  int shift;
-};
-constexpr SizeUnit kSizeUnits[] = {{"B", 0}, {"KiB", 10}, {"MiB", 20}, {"GiB", 30}, {"TiB", 40}};
-
-// A byte count: an integer, "0x..." or a number with a unit ("256 MiB").
-uint64_t ReadSize(const Json& value, const std::string& path) {
-  const char* expected = "expected a size such as 4096, \"0x1000\" or \"256 MiB\", got ";
-  if (!value.is_string()) {
-    if (!value.is_number_unsigned()) Fail(path, expected + Describe(value));
-    return value.get<uint64_t>();
-  }
-  const std::string& text = value.get_ref<const std::string&>();
-  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
-    return ReadUnsigned(value, path, UINT64_MAX);
-  }
-  size_t digits = 0;
-  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  std::string unit = text.substr(digits);
-  if (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
-  if (digits == 0 || digits > 12) Fail(path, expected + Describe(value));
-  for (const SizeUnit& known : kSizeUnits) {
-    if (unit != known.name) continue;
-    uint64_t count = std::stoull(text.substr(0, digits));
-    if (count > (UINT64_MAX >> known.shift)) Fail(path, "the size does not fit in 64 bits");
-    return count << known.shift;
-  }
-  Fail(path, expected + Describe(value));
-}
-
-struct BarTypeName {
-  BarKind kind;
-  const char* name;
-};
-constexpr BarTypeName kBarTypes[] = {
-    {BarKind::Memory32, "memory32"}, {BarKind::Memory64, "memory64"}, {BarKind::Io, "io"}};
-
-BarSpec ReadBar(const Json& value, const std::string& path) {
-  ExpectObject(value, path, {"index", "type", "prefetchable", "size", "optional"});
-  BarSpec bar;
-  const Json* index = Find(value, "index");
-  const Json* type = Find(value, "type");
-  const Json* size = Find(value, "size");
-  if (index == nullptr) Fail(Child(path, "index"), "required key is missing");
-  if (type == nullptr) Fail(Child(path, "type"), "required key is missing");
-  if (size == nullptr) Fail(Child(path, "size"), "required key is missing");
-  bar.index = static_cast<uint8_t>(ReadUnsigned(*index, Child(path, "index"), kMaxBarIndex));
-  bool known = false;
-  for (const BarTypeName& entry : kBarTypes) {
-    if (type->is_string() && type->get_ref<const std::string&>() == entry.name) {
-      bar.kind = entry.kind;
-      known = true;
-    }
-  }
-  if (!known)
-    Fail(Child(path, "type"), "expected memory32, memory64 or io, got " + Describe(*type));
-  bar.size = ReadSize(*size, Child(path, "size"));
-  if (const Json* prefetchable = Find(value, "prefetchable")) {
-    bar.prefetchable = ReadBool(*prefetchable, Child(path, "prefetchable"));
-  }
-  if (const Json* optional = Find(value, "optional")) {
-    bar.optional = ReadBool(*optional, Child(path, "optional"));
-  }
-  return bar;
-}
-
+// The BARs of a function, read as a platform file's function has them.
 void ReadBars(const Json& value, const std::string& path, PciKind kind,
               std::vector<BarSpec>* bars) {
-  if (!value.is_array()) Fail(path, "expected an array of BARs, got " + Describe(value));
-  for (size_t i = 0; i < value.size(); ++i) bars->push_back(ReadBar(value[i], Index(path, i)));
-  std::string problem = BarsProblem(*bars, kind);
-  if (!problem.empty()) Fail(path, problem);
+  try {
+    platform_file::ReadFunctionBars(value, path, kind, bars);
+  } catch (const platform_file::PlatformFileError& e) {
+    Fail(e.path, e.message);
+  }
 }
 
 struct KindName {
@@ -236,7 +172,11 @@ class DeviceReader {
 
   void ReadBus(const Json& value, const std::string& path, int depth,
                std::vector<PciNodeSpec>* nodes) {
-    if (depth > kMaxDepth) Fail(path, "deeper than " + std::to_string(kMaxDepth) + " bridges");
+    // The bus below the port holds the first level of functions, as a
+    // platform file's root bus does, and the same bound holds.
+    if (depth + 1 > kMaxPciDepth) {
+      Fail(path, "the hierarchy is deeper than " + std::to_string(kMaxPciDepth) + " levels");
+    }
     if (!value.is_array()) Fail(path, "expected an array of functions, got " + Describe(value));
     for (size_t i = 0; i < value.size(); ++i) {
       std::string elementPath = Index(path, i);
@@ -359,21 +299,6 @@ class DeviceReader {
   std::vector<std::string> names_;  // the same as given, for errors and includes
   size_t entriesRead_ = 0;
 };
-
-}  // namespace
-
-bool ReadBarsJson(const nlohmann::json& value, const std::string& path, PciKind kind,
-                  std::vector<BarSpec>* bars, std::string* error) {
-  try {
-    ReadBars(value, path, kind, bars);
-    return true;
-  } catch (const DeviceFileError& e) {
-    *error = e.path + ": " + e.message;
-  }
-  return false;
-}
-
-namespace {
 
 // Whether the bytes hold JSON: the first character that is not blank is a
 // brace. Anything else is read as lspci output; blank bytes go to the JSON

@@ -21,8 +21,3 @@ struct DeviceSpec {
 // not a device, gives a BAR no hardware has, or includes itself. Never
 // throws.
 bool LoadDeviceFile(const std::string& path, DeviceSpec* device, std::string* error);
-
-// Reads the "bars" array of a function into *bars, checked against the
-// function's kind. Returns false with "<key path>: <what is wrong>".
-bool ReadBarsJson(const nlohmann::json& value, const std::string& path, PciKind kind,
-                  std::vector<BarSpec>* bars, std::string* error);

@@ -4,7 +4,7 @@
 
 #include "include/pci_registers.h"
 #include "sim/boot/hot_add.h"
-#include "tools/text/function_text.h"
+#include "sim/text/function_label.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
+#include "sim/text/function_label.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/resource_report.h"
-#include "tools/text/function_text.h"
 #include "tools/text/shown_text.h"
 
 namespace {

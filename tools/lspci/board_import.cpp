@@ -14,6 +14,7 @@
 #include "sim/platform/default_platform.h"
 #include "sim/platform/firmware_reserve.h"
 #include "tools/lspci/config_synthesis.h"
+#include "tools/lspci/listing_gaps.h"
 #include "tools/lspci/lspci_hex.h"
 #include "tools/lspci/lspci_tree.h"
 #include "tools/platform/platform_file_layout.h"
@@ -521,6 +522,71 @@ std::string RootBusText(const RootBus& root) {
          HexText(root.bus, 2, HexPrefix::None, HexCase::Lower);
 }
 
+// Root buses named before "and N more": a listing may hold thousands.
+constexpr size_t kRootBusesNamed = 8;
+
+void CountSubtree(const TreeNode& node, const LspciDump& dump, const Converted& converted,
+                  size_t* functions, std::vector<std::string>* hotPlugPorts) {
+  ++*functions;
+  const std::vector<uint8_t>& config = converted.config[node.function];
+  if (IsPciBridge(config) && ReadPciExpress(config).hotPlug) {
+    hotPlugPorts->push_back(AddressText(dump.functions[node.function].address, true));
+  }
+  for (const TreeNode& child : node.children) {
+    CountSubtree(child, dump, converted, functions, hotPlugPorts);
+  }
+}
+
+// The root buses past the simulation's two root bridges, kept out of it:
+// which they are, how many functions they hold and their hot-plug ports.
+std::string LeftOutRootBusesText(const std::vector<RootBus>& leftOut, const LspciDump& dump,
+                                 const Converted& converted) {
+  std::string names;
+  size_t functions = 0;
+  std::vector<std::string> hotPlugPorts;
+  for (size_t i = 0; i < leftOut.size(); ++i) {
+    if (i < kRootBusesNamed) names += (i == 0 ? "" : ", ") + RootBusText(leftOut[i]);
+    for (const TreeNode& node : leftOut[i].functions) {
+      CountSubtree(node, dump, converted, &functions, &hotPlugPorts);
+    }
+  }
+  if (leftOut.size() > kRootBusesNamed) {
+    names += " and " + std::to_string(leftOut.size() - kRootBusesNamed) + " more";
+  }
+  std::string text = (leftOut.size() == 1 ? "Root bus " : "Root buses ") + names + ", with " +
+                     std::to_string(functions) + (functions == 1 ? " function" : " functions") +
+                     (leftOut.size() == 1 ? ", is" : ", are") +
+                     " left out of the simulation, which has two root bridges";
+  if (hotPlugPorts.empty()) return text + "; none of them is a hot-plug port";
+  text += "; among them the hot-plug ports ";
+  for (size_t i = 0; i < hotPlugPorts.size() && i < kRootBusesNamed; ++i) {
+    text += (i == 0 ? "" : ", ") + hotPlugPorts[i];
+  }
+  if (hotPlugPorts.size() > kRootBusesNamed) {
+    text += " and " + std::to_string(hotPlugPorts.size() - kRootBusesNamed) + " more";
+  }
+  return text;
+}
+
+// The driver gives every prefetchable reserve one granularity, 64-bit only
+// when SaSetup switches it on. A firmware that placed a hot-plug root port's
+// prefetchable window above 4 GiB reserved 64-bit memory there, so the
+// switch is set to match; the simulation then places those reserves in the
+// 64-bit aperture as the machine did.
+void DeriveWidePrefetchable(const std::vector<RootPort>& ports, PlatformSpec* platform,
+                            std::vector<std::string>& facts) {
+  std::string wide;
+  for (const RootPort& port : ports) {
+    if (!port.facts.hotPlug || !port.reserveKnown || !port.reserve.pmemAbove4G) continue;
+    wide += (wide.empty() ? "" : ", ") + port.dumpedName;
+  }
+  if (wide.empty()) return;
+  platform->saSetup.present = true;
+  platform->saSetup.pmem64BitEnable = 1;
+  facts.push_back("SaSetup pmem64BitEnable on: the firmware placed the prefetchable window of " +
+                  wide + " above 4 GiB, so the driver asks for 64-bit prefetchable padding.");
+}
+
 }  // namespace
 
 uint16_t GenerationDeviceId(int generation) {
@@ -549,12 +615,11 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
   }
   std::vector<RootBus> roots;
   if (!BuildTree(treeFunctions, &roots, error)) return false;
+  std::vector<RootBus> leftOut;
   if (roots.size() > platform->rootBridges.size()) {
-    error->line = roots[2].line;
-    error->message = "a third root bus (" + RootBusText(roots[2]) + ", after " +
-                     RootBusText(roots[0]) + " and " + RootBusText(roots[1]) +
-                     "); expected at most two, one for each simulated root bridge";
-    return false;
+    leftOut.assign(std::make_move_iterator(roots.begin() + platform->rootBridges.size()),
+                   std::make_move_iterator(roots.end()));
+    roots.resize(platform->rootBridges.size());
   }
   for (const RootBus& root : roots) {
     if (const TreeNode* node = PastTheDeepestLevel(root.functions, 1)) {
@@ -581,6 +646,12 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
         "Root bus " + RootBusText(roots[r]) + " is bus 0 of root bridge " + std::to_string(r);
     facts.push_back(text + (roots[r].bus == 0 ? "." : " (its functions keep their devices)."));
   }
+  if (!leftOut.empty()) {
+    std::string message = LeftOutRootBusesText(leftOut, dump, converted);
+    facts.push_back(message + ".");
+    notices->push_back(message);
+  }
+  DescribeListingGaps(dump, converted.synthesised, &facts, notices);
 
   std::vector<RootPort> ports;
   for (PciNodeSpec& node : platform->rootBridges[0]) {
@@ -599,6 +670,7 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
     }
   }
   Deriver(*platform, options, facts, *notices).Run(ports);
+  DeriveWidePrefetchable(ports, platform, facts);
   for (const std::string& fact : facts) {
     platform->description += (platform->description.empty() ? "" : " ") + fact;
   }

@@ -25,10 +25,8 @@ uint8_t HeaderLayout(const LspciText& text) {
 }
 
 void PutIdentity(const LspciText& text, bool multiFunction, std::vector<uint8_t>& config) {
-  if (text.hasIds) {
-    Put16(config, kVendorId, text.vendorId);
-    Put16(config, kDeviceId, text.deviceId);
-  }
+  if (text.hasIds) Put16(config, kVendorId, text.vendorId);
+  if (text.hasDeviceId) Put16(config, kDeviceId, text.deviceId);
   if (text.hasRevision) Put8(config, kRevisionId, text.revision);
   uint16_t classCode = text.hasClass ? text.classCode : (IsBridge(text) ? kPciToPciClass : 0);
   Put8(config, kBaseClass, static_cast<uint8_t>(classCode >> kClassShift));
@@ -79,14 +77,12 @@ void PutBridge(const LspciText& text, std::vector<uint8_t>& config) {
     Put8(config, kSecondaryBus, text.secondaryBus);
     Put8(config, kSubordinateBus, text.subordinateBus);
   }
-  if (text.ioWindow.given) PutIoWindow(text.ioWindow, config);
-  if (text.memoryWindow.given) {
-    PutMemoryWindow(text.memoryWindow, kMemoryBase, kMemoryLimit, 0, 0, config);
-  }
-  if (text.prefetchableWindow.given) {
-    PutMemoryWindow(text.prefetchableWindow, kPrefetchableMemoryBase, kPrefetchableMemoryLimit,
-                    kPrefetchableBaseUpper32, kPrefetchableLimitUpper32, config);
-  }
+  // A window without its line is closed: lspci leaves out the line of a
+  // closed window, and never omits an open one.
+  PutIoWindow(text.ioWindow, config);
+  PutMemoryWindow(text.memoryWindow, kMemoryBase, kMemoryLimit, 0, 0, config);
+  PutMemoryWindow(text.prefetchableWindow, kPrefetchableMemoryBase, kPrefetchableMemoryLimit,
+                  kPrefetchableBaseUpper32, kPrefetchableLimitUpper32, config);
 }
 
 // The capability list holds the PCI Express capability alone, where lspci

@@ -30,12 +30,26 @@ bool IsTreeLine(const std::string& line) {
   return std::regex_search(line, kTree);
 }
 
+// Takes mail quoting off line: every leading ">" with one blank after it.
+// Returns whether there was any.
+bool TakeOffQuoting(std::string* line) {
+  size_t at = 0;
+  while (at < line->size() && (*line)[at] == '>') {
+    ++at;
+    if (at < line->size() && (*line)[at] == ' ') ++at;
+  }
+  if (at == 0) return false;
+  line->erase(0, at);
+  return true;
+}
+
 class Reader {
  public:
   Reader(LspciDump* dump, LspciError* error) : dump_(*dump), error_(*error) {}
 
   bool Line(size_t number, std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (TakeOffQuoting(&line)) ++dump_.quotedLines;
     if (IsBlank(line)) {
       inFunction_ = false;
       return true;
@@ -65,6 +79,7 @@ class Reader {
       }
     }
     if (inFunction_) {
+      ++dump_.functions.back().textLines;
       DecodeFunctionLine(line, &dump_.functions.back().text);
       return true;
     }
@@ -83,6 +98,14 @@ class Reader {
       if (dump_.hasTreeLines) expected += " (lspci -t draws the tree only and names no registers)";
       // An empty file is reported at its line 1, as editors number it.
       return Fail(std::max<size_t>(lineCount, 1), "no PCI function in the file; " + expected);
+    }
+    bool headersOnly =
+        std::all_of(dump_.functions.begin(), dump_.functions.end(),
+                    [](const LspciFunction& f) { return f.hex.empty() && f.textLines == 0; });
+    if (headersOnly) {
+      return Fail(dump_.functions.front().line,
+                  "the functions have header lines only, as lspci without -v or -x writes "
+                  "them; expected their registers: run lspci -vvnn -xxx as root");
     }
     return true;
   }

@@ -2,7 +2,9 @@
 // there is one) and its decoded text. Accepts -x, -xxx and -xxxx dumps with
 // or without the -v to -vvv text between functions, that text alone, names
 // with or without a domain and the -PP path form. Lines that are not lspci
-// output (mail text, prompts, dmesg) are counted and skipped.
+// output (mail text, prompts, dmesg) are counted and skipped; a line quoted
+// in mail ("> ", ">> ", "> > ") is read without its quoting, which lspci
+// never writes.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ struct LspciFunction {
   std::vector<LspciAddress> path;  // -PP: the bridges above it, outermost first
   size_t line = 0;                 // of its header line, counted from 1
   std::vector<uint8_t> hex;        // empty, or 64, 256 or 4096 bytes
+  size_t textLines = 0;            // lines of text after the header line
   LspciText text;
 };
 
@@ -25,6 +28,7 @@ struct LspciDump {
   std::vector<LspciFunction> functions;  // in the order of the file
   size_t lineCount = 0;
   size_t skippedLines = 0;    // not blank and not part of any function
+  size_t quotedLines = 0;     // read after their mail quoting ("> ", ">> ") was taken off
   bool hasTreeLines = false;  // lines of lspci -t were among the skipped ones
 };
 
@@ -35,5 +39,7 @@ struct LspciError {
 
 // Reads all of in. Returns false with the first fault: a hex line that does
 // not parse or does not continue its dump, a dump that stops short, a
-// function given twice, or no function at all (reported at the last line).
+// function given twice, no function at all (reported at the last line), or
+// functions named by their header lines alone, as lspci without -v or -x
+// writes them (reported at the first).
 bool ReadLspciOutput(std::istream& in, LspciDump* dump, LspciError* error);

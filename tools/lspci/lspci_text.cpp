@@ -138,6 +138,8 @@ void ReadDescriptionPart(const std::string& part, LspciText* text) {
   static const std::regex kProgrammingInterface(R"( \(prog-if ([0-9a-fA-F]{2})(?: \[[^\]]*\])?\))");
   static const std::regex kBracketedIds(R"(\[([0-9a-fA-F]{4}):([0-9a-fA-F]{4})\])");
   static const std::regex kPlainIds(R"((?:^|Device )([0-9a-fA-F]{4}):([0-9a-fA-F]{4})(?: |$))");
+  // lspci names a device its ID list does not know "Device 7a0d".
+  static const std::regex kNamedDeviceId(R"((?:^| )Device ([0-9a-fA-F]{4})(?: |$))");
   std::string rest = part;
   std::smatch match;
   if (std::regex_search(rest, match, kProgrammingInterface)) {
@@ -165,7 +167,11 @@ void ReadDescriptionPart(const std::string& part, LspciText* text) {
     text->hasIds = true;
     text->vendorId = static_cast<uint16_t>(std::stoul(match[1].str(), nullptr, 16));
     text->deviceId = static_cast<uint16_t>(std::stoul(match[2].str(), nullptr, 16));
+  } else if (std::regex_search(rest, match, kNamedDeviceId)) {
+    text->hasDeviceId = true;
+    text->deviceId = static_cast<uint16_t>(std::stoul(match[1].str(), nullptr, 16));
   }
+  text->hasDeviceId |= text->hasIds;
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   text->description = rest;
 }
@@ -248,6 +254,7 @@ constexpr PortTypeName kPortTypeNames[] = {
 // configuration space has.
 void DecodeCapability(const std::string& rest, LspciText* text) {
   static const std::regex kExpress(R"(^\s*\[([0-9a-fA-F]{1,3})\] Express (?:\(v(\d)\) )?(.*)$)");
+  if (rest.find("<access denied>") != std::string::npos) text->capabilitiesDenied = true;
   std::smatch match;
   if (!std::regex_match(rest, match, kExpress)) return;
   unsigned long offset = std::stoul(match[1].str(), nullptr, 16);
@@ -268,45 +275,110 @@ void DecodeSlotCapabilities(const std::string& rest, LspciText* text) {
   text->hotPlugCapable = rest.find("HotPlug+") != std::string::npos;
 }
 
-void DecodeLinkCapabilities(const std::string& rest, LspciText* text) {
-  unsigned port = 0;
-  if (std::sscanf(rest.c_str(), " Port #%8u", &port) == 1 && port <= 0xFF) {
-    text->hasLinkCapabilities = true;
-    text->portNumber = static_cast<uint8_t>(port);
+// Old versions wrote four "Slot:" lines; the capabilities are the one with
+// the hot-plug bit ("Slot: AtnBtn- PwrCtrl- MRL- AtnInd- PwrInd- HotPlug+
+// Surpise+"), the others give the slot number and the controls.
+void DecodeOldSlotLine(const std::string& rest, LspciText* text) {
+  bool capabilities =
+      rest.find("HotPlug+") != std::string::npos || rest.find("HotPlug-") != std::string::npos;
+  if (capabilities && rest.find("Enabled") == std::string::npos) {
+    DecodeSlotCapabilities(rest, text);
   }
 }
 
-// "0: Memory at ac200000 (64-bit, non-prefetchable) [size=16K]" after
-// "Region "; sizes in bytes or with K, M, G or T. A size whose unit carries
-// it past 64 bits is no BAR's: the line is left alone.
-void DecodeRegion(const std::string& rest, LspciText* text) {
-  static const std::regex kRegion(
-      R"(^(\d): (Memory|I/O ports) at [^ ]+(?: \(([^)]*)\))?.*\[size=(\d{1,12})([KMGT]?)\])");
+void SetPortNumber(unsigned port, LspciText* text) {
+  if (port > 0xFF) return;
+  text->hasLinkCapabilities = true;
+  text->portNumber = static_cast<uint8_t>(port);
+}
+
+void DecodeLinkCapabilities(const std::string& rest, LspciText* text) {
+  unsigned port = 0;
+  if (std::sscanf(rest.c_str(), " Port #%8u", &port) == 1) SetPortNumber(port, text);
+}
+
+// Old versions: "Link: Supported Speed 2.5Gb/s, Width x1, ASPM L0s, Port 1";
+// their other "Link:" lines give the link's state.
+void DecodeOldLinkLine(const std::string& rest, LspciText* text) {
+  static const std::regex kPort(R"(^\s*Supported .*, Port (\d{1,8})\s*$)");
   std::smatch match;
-  if (!std::regex_search(rest, match, kRegion)) return;
+  if (std::regex_match(rest, match, kPort)) {
+    SetPortNumber(static_cast<unsigned>(std::stoul(match[1].str())), text);
+  }
+}
+
+// "Memory at ac200000 (64-bit, non-prefetchable) [size=16K]" or "I/O ports
+// at 5000 [size=64]"; sizes in bytes or with K, M, G or T. A size whose unit
+// carries it past 64 bits is no BAR's: the line is left alone.
+bool ReadRegion(const std::string& body, LspciRegion* region) {
+  static const std::regex kRegion(
+      R"(^(Memory|I/O ports) at [^ ]+(?: \(([^)]*)\))?.*\[size=(\d{1,12})([KMGT]?)\])");
+  std::smatch match;
+  if (!std::regex_search(body, match, kRegion)) return false;
   static constexpr const char kUnits[] = "KMGT";
   int shift = 0;
-  if (match[5].length() == 1) {
-    shift = 10 * (1 + static_cast<int>(std::strchr(kUnits, match[5].str()[0]) - kUnits));
+  if (match[4].length() == 1) {
+    shift = 10 * (1 + static_cast<int>(std::strchr(kUnits, match[4].str()[0]) - kUnits));
   }
-  uint64_t count = std::stoull(match[4].str());
-  if (count > (UINT64_MAX >> shift)) return;
-  LspciRegion region;
-  region.index = static_cast<uint8_t>(match[1].str()[0] - '0');
-  region.io = match[2] == "I/O ports";
-  std::string flags = match[3];
-  region.is64 = flags.find("64-bit") != std::string::npos;
-  region.prefetchable = flags.find("non-prefetchable") == std::string::npos &&
-                        flags.find("prefetchable") != std::string::npos;
-  region.size = count << shift;
+  uint64_t count = std::stoull(match[3].str());
+  if (count > (UINT64_MAX >> shift)) return false;
+  region->io = match[1] == "I/O ports";
+  std::string flags = match[2];
+  region->is64 = flags.find("64-bit") != std::string::npos;
+  region->prefetchable = flags.find("non-prefetchable") == std::string::npos &&
+                         flags.find("prefetchable") != std::string::npos;
+  region->size = count << shift;
+  return true;
+}
+
+void AddRegion(const LspciRegion& region, LspciText* text) {
   for (const LspciRegion& known : text->regions) {
     if (known.index == region.index) return;
   }
   text->regions.push_back(region);
 }
 
+// "0: Memory at ..." after "Region " (-vv).
+void DecodeRegion(const std::string& rest, LspciText* text) {
+  LspciRegion region;
+  if (rest.size() < 3 || rest[0] < '0' || rest[0] > '9' || rest.compare(1, 2, ": ") != 0) return;
+  if (!ReadRegion(rest.substr(3), &region)) {
+    ++text->unsizedRegionLines;
+    return;
+  }
+  region.index = static_cast<uint8_t>(rest[0] - '0');
+  AddRegion(region, text);
+}
+
+// -v writes the same lines without "Region N: ", in the order of the BARs
+// and leaving out those not implemented: the index is counted on from the
+// BAR before, a 64-bit one taking two registers.
+void DecodeCountedRegion(const std::string& body, LspciText* text) {
+  LspciRegion region;
+  if (!ReadRegion(body, &region)) {
+    ++text->unsizedRegionLines;
+    return;
+  }
+  if (!text->regions.empty()) {
+    const LspciRegion& last = text->regions.back();
+    region.index = static_cast<uint8_t>(last.index + (last.is64 ? 2 : 1));
+  }
+  text->regionsCounted = true;
+  AddRegion(region, text);
+}
+
+void DecodeMemoryRegion(const std::string& rest, LspciText* text) {
+  DecodeCountedRegion("Memory at" + rest, text);
+}
+
+void DecodeIoRegion(const std::string& rest, LspciText* text) {
+  DecodeCountedRegion("I/O ports at" + rest, text);
+}
+
+void DecodeExpansionRom(const std::string&, LspciText* text) { ++text->expansionRomLines; }
+
 struct LineDecoder {
-  const char* lead;  // the line's start, up to and including its colon
+  const char* lead;  // the line's start, through its colon where it has one
   void (*decode)(const std::string& rest, LspciText* text);
 };
 
@@ -317,8 +389,13 @@ constexpr LineDecoder kLineDecoders[] = {
     {"Prefetchable memory behind bridge:", DecodePrefetchableWindow},
     {"Capabilities:", DecodeCapability},
     {"SltCap:", DecodeSlotCapabilities},
+    {"Slot:", DecodeOldSlotLine},
     {"LnkCap:", DecodeLinkCapabilities},
+    {"Link:", DecodeOldLinkLine},
     {"Region ", DecodeRegion},
+    {"Memory at", DecodeMemoryRegion},
+    {"I/O ports at", DecodeIoRegion},
+    {"Expansion ROM at", DecodeExpansionRom},
 };
 
 }  // namespace

@@ -53,7 +53,8 @@ struct LspciText {
   uint16_t classCode = 0;  // base class and sub-class, as "[0604]" or "Class 0604"
   bool hasProgrammingInterface = false;
   uint8_t programmingInterface = 0;
-  bool hasIds = false;
+  bool hasIds = false;       // both IDs, as -n or -nn give them
+  bool hasDeviceId = false;  // the Device ID, from the IDs or from "Device 7a0d" in the name
   uint16_t vendorId = 0;
   uint16_t deviceId = 0;
   bool hasRevision = false;
@@ -76,16 +77,23 @@ struct LspciText {
   uint8_t portType = 0;  // Device/Port Type
   bool slotImplemented = false;
 
-  // SltCap: ... HotPlug+ ...
+  // SltCap: ... HotPlug+ ..., or from old versions Slot: ... HotPlug+ ...
   bool hasSlotCapabilities = false;
   bool hotPlugCapable = false;
 
-  // LnkCap: Port #5, ...
+  // LnkCap: Port #5, ..., or from old versions Link: Supported ..., Port 5
   bool hasLinkCapabilities = false;
   uint8_t portNumber = 0;
 
-  // Region N: ... [size=...]
+  // Capabilities: <access denied> (lspci run without root)
+  bool capabilitiesDenied = false;
+
+  // Region N: ... [size=...], or, from -v, the same without "Region N: ",
+  // whose index is then counted from the BARs before it.
   std::vector<LspciRegion> regions;
+  bool regionsCounted = false;    // some index was counted, not read
+  size_t unsizedRegionLines = 0;  // BAR lines without a [size=...] to read
+  size_t expansionRomLines = 0;   // "Expansion ROM at ...": no BAR the simulation lays
 };
 
 // Reads a function header line: an address (with or without a domain, or a

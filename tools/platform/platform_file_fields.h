@@ -268,6 +268,19 @@ struct HexInteger : Scalar<HexInteger<T>, T> {
   }
 };
 
+// A byte count (ReadByteSize): written back in hexadecimal, read in any of
+// the size notation's forms.
+struct ByteSize : Scalar<ByteSize, uint64_t> {
+  static void Read(const Json& value, const std::string& path, uint64_t* out, Reading&) {
+    *out = ReadByteSize(value, path);
+  }
+  static OrderedJson ToJson(uint64_t value) { return HexText(value, 16); }
+  static std::string Type(TypeForm form) {
+    std::string noun = Noun(form, "size", "sizes");
+    return noun.empty() ? "size" : noun.substr(0, noun.size() - 1);
+  }
+};
+
 // A byte the firmware takes as on or off: true, false or the byte itself.
 struct Switch : Scalar<Switch, uint8_t> {
   static void Read(const Json& value, const std::string& path, uint8_t* out, Reading&) {

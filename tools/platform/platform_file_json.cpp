@@ -1,5 +1,6 @@
 #include "tools/platform/platform_file_json.h"
 
+#include <cctype>
 #include <functional>
 #include <set>
 
@@ -126,6 +127,38 @@ uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max,
   }
   if (!ok || result > max) Fail(path, what + ", got " + Describe(value));
   return result;
+}
+
+namespace {
+
+struct SizeUnit {
+  const char* name;
+  int shift;
+};
+constexpr SizeUnit kSizeUnits[] = {{"B", 0}, {"KiB", 10}, {"MiB", 20}, {"GiB", 30}, {"TiB", 40}};
+constexpr size_t kMaxSizeDigits = 12;
+
+}  // namespace
+
+uint64_t ReadByteSize(const Json& value, const std::string& path) {
+  const char* expected = "expected a size such as 4096, \"0x1000\" or \"256 MiB\"";
+  if (!value.is_string() || value.get_ref<const std::string&>().rfind("0x", 0) == 0 ||
+      value.get_ref<const std::string&>().rfind("0X", 0) == 0) {
+    return ReadUnsigned(value, path, UINT64_MAX, expected);
+  }
+  const std::string& text = value.get_ref<const std::string&>();
+  size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  std::string unit = text.substr(digits);
+  if (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
+  if (digits == 0 || digits > kMaxSizeDigits) Fail(path, expected + (", got " + Describe(value)));
+  for (const SizeUnit& known : kSizeUnits) {
+    if (unit != known.name) continue;
+    uint64_t count = std::stoull(text.substr(0, digits));
+    if (count > (UINT64_MAX >> known.shift)) Fail(path, "the size does not fit in 64 bits");
+    return count << known.shift;
+  }
+  Fail(path, expected + (", got " + Describe(value)));
 }
 
 bool ReadBool(const Json& value, const std::string& path) {

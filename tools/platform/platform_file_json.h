@@ -57,6 +57,10 @@ std::string ShownKey(const std::string& key);
 // error.
 uint64_t ReadUnsigned(const Json& value, const std::string& path, uint64_t max,
                       const char* expected = nullptr);
+// A byte count, the one notation of sizes in platform and device files: an
+// integer as ReadUnsigned takes it, or a count of 1 to 12 decimal digits
+// with a unit, B, KiB, MiB, GiB or TiB, after at most one blank ("256 MiB").
+uint64_t ReadByteSize(const Json& value, const std::string& path);
 bool ReadBool(const Json& value, const std::string& path);
 // A switch byte: true (1), false (0), or the byte itself.
 uint8_t ReadSwitch(const Json& value, const std::string& path);

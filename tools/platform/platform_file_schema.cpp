@@ -387,7 +387,7 @@ constexpr FieldRow<BarSpec> kBarFields[] = {
     Required<&BarSpec::index, Integer<uint8_t, kMaxBarIndex>>("index"),
     Required<&BarSpec::kind, BarType>("type"),
     Field<&BarSpec::prefetchable, Boolean>("prefetchable"),
-    Required<&BarSpec::size, HexInteger<uint64_t>>("size"),
+    Required<&BarSpec::size, ByteSize>("size"),
     Field<&BarSpec::optional, Boolean>("optional"),
 };
 constexpr auto kBar = MakeSection("A BAR", kBarFields, "BARs");
@@ -400,6 +400,14 @@ struct Bars {
     ListOf<kBar>::Read(value, path, &node->bars, reading);
     std::string problem = BarsProblem(node->bars, node->kind);
     if (!problem.empty()) Fail(path, problem);
+  }
+  static void Read(const Json& value, const std::string& path, PciKind kind,
+                   std::vector<BarSpec>* bars) {
+    PciNodeSpec node;
+    node.kind = kind;
+    Reading reading;
+    Read(value, path, &node, reading);
+    *bars = std::move(node.bars);
   }
   static std::optional<OrderedJson> Write(const PciNodeSpec& node, const PciNodeSpec&,
                                           bool always) {
@@ -551,6 +559,11 @@ std::vector<KeyTable> PlatformKeyTables() {
   std::vector<KeyTable> tables;
   AddKeyTables(kPlatform, &tables);
   return tables;
+}
+
+void ReadFunctionBars(const Json& value, const std::string& path, PciKind kind,
+                      std::vector<BarSpec>* bars) {
+  Bars::Read(value, path, kind, bars);
 }
 
 }  // namespace platform_file

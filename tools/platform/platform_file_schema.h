@@ -16,6 +16,12 @@ namespace platform_file {
 // the first fault.
 void ReadPlatform(const Json& root, PlatformSpec* platform);
 
+// Reads the "bars" array of a function of kind at path, as a platform file's
+// function and a device file's take it, and checks them as hardware would
+// have them. Throws PlatformFileError.
+void ReadFunctionBars(const Json& value, const std::string& path, PciKind kind,
+                      std::vector<BarSpec>* bars);
+
 // The platform as the object of a platform file: keys in table order, and
 // only what differs from what an empty file gives.
 OrderedJson WritePlatform(const PlatformSpec& platform);

@@ -13,11 +13,11 @@
 #include "include/efi_pci_hot_plug_init.h"
 #include "include/efi_status.h"
 #include "print/status_text.h"
+#include "sim/text/function_label.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/platform/platform_file.h"
 #include "tools/text/device_path_text.h"
-#include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 #include "tools/text/shown_text.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "sim/text/function_label.h"
 #include "tools/fit/plug.h"
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
-#include "tools/text/function_text.h"
 #include "tools/text/hex_text.h"
 
 namespace {
