@@ -45,9 +45,7 @@ UINTN ReadConversion(TextView format, UINTN index, Conversion& conversion,
                      ArgumentReader& arguments) {
   for (;; ++index) {
     const CHAR16 c = format.At(index);
-    // Every flag character sorts below the letters, except 'l' and 'L': most
-    // conversions end here at once.
-    if (c > u'9' && c != u'l' && c != u'L') return index;
+    if (!MayStartFlags(c)) return index;
     if (const UINT32 flag = FlagOf(c)) {
       conversion.Flags |= flag;
     } else if (c == u'*') {

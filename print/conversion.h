@@ -39,6 +39,10 @@ class ArgumentReader {
   UINTN next_ = 0;
 };
 
+// Every flag character sorts below the letters, except 'l' and 'L': most
+// conversions are a type letter at once, and need no reading of flags.
+inline bool MayStartFlags(CHAR16 c) { return c <= u'9' || c == u'l' || c == u'L'; }
+
 // Reads the flags, width and precision of the conversion whose text starts at
 // index (just past the '%') into conversion, and returns the index of its
 // type character (or of the format's terminator). A width or precision with

@@ -7,7 +7,7 @@ namespace {
 
 constexpr UINTN kNoLimit = ~static_cast<UINTN>(0);
 
-// Holds a 64-bit number's digits, thousands separators included.
+// Holds a 64-bit number's digits, thousands separators included, and its sign.
 constexpr UINTN kDigitsSize = 32;
 
 void PadBefore(OutputSink& sink, UINT32 flags, UINTN width, UINTN fieldLength) {
@@ -34,6 +34,25 @@ void EmitText(OutputSink& sink, const Conversion& conversion, TextView text) {
   PadAfter(sink, conversion.Flags, conversion.Width, field);
 }
 
+// A conversion without flag, width or precision: the sign, if any, and the
+// digits of the 32-bit argument (64-bit for 'p'), with no field to work out.
+void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot) {
+  CHAR8 scratch[kDigitsSize];
+  CHAR8* const end = scratch + kDigitsSize;
+  CHAR8* digits;
+  if (type == u'd' || type == u'u') {
+    const bool negative = type == u'd' && static_cast<INT32>(slot) < 0;
+    const UINT32 value = static_cast<UINT32>(slot);
+    digits = number_digits::UngroupedDecimal(negative ? 0 - value : value, end);
+    if (negative) *--digits = '-';
+  } else {
+    digits = number_digits::Hexadecimal(type == u'p' ? slot : static_cast<UINT32>(slot), end);
+  }
+  sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
+}
+
+// The whole of a number conversion: sign or blank, zero fill, precision,
+// digit grouping and the field's padding.
 void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot) {
   // The state is copied into locals so that it lives in registers.
   UINT32 flags = conversion.Flags;
@@ -67,17 +86,8 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
       break;
   }
 
-  CHAR8 prefix = 0;
-  if (negative) {
-    prefix = '-';
-  } else if (flags & kPlusSign) {
-    prefix = '+';
-  } else if (flags & kBlankSign) {
-    prefix = ' ';
-  }
-  if (hexadecimal) {
-    flags &= ~kThousands;
-  } else if (flags & kThousands) {
+  const bool grouped = !hexadecimal && (flags & kThousands) != 0;
+  if (grouped) {
     flags &= ~kZeroFill;
     precision = 1;
   }
@@ -91,11 +101,19 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
       digits = number_digits::Hexadecimal(magnitude, end);
     } else {
       digits = number_digits::Decimal(
-          magnitude, end,
-          (flags & kThousands) ? number_digits::kThousandsGroup : number_digits::kNoGroups);
+          magnitude, end, grouped ? number_digits::kThousandsGroup : number_digits::kNoGroups);
     }
   }
   const UINTN digitCount = static_cast<UINTN>(end - digits);
+
+  CHAR8 prefix = 0;
+  if (negative) {
+    prefix = '-';
+  } else if (flags & kPlusSign) {
+    prefix = '+';
+  } else if (flags & kBlankSign) {
+    prefix = ' ';
+  }
 
   // The precision counts digits only: "%+.3d" of 7 is "+007".
   UINTN length = digitCount;
@@ -111,9 +129,15 @@ void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UIN
   const UINTN field = precision > length ? precision : length;
 
   PadBefore(sink, flags, width, field);
-  if (prefix != 0) sink.Put(static_cast<CHAR16>(prefix));
-  if (field > length) sink.Fill(field - length, u'0');
-  sink.Copy(NarrowText(digits), digitCount);
+  if (field > length) {
+    if (prefix != 0) sink.Put(static_cast<CHAR16>(prefix));
+    sink.Fill(field - length, u'0');
+  } else if (prefix != 0) {
+    // Nothing between sign and digits: the sign goes before them in the
+    // scratch, and the two are copied as one.
+    *--digits = prefix;
+  }
+  sink.Copy(NarrowText(digits), static_cast<UINTN>(end - digits));
   PadAfter(sink, flags, width, field);
 }
 

@@ -16,4 +16,9 @@ void EmitText(OutputSink& sink, const Conversion& conversion, TextView text);
 // Emits one number conversion ('d', 'u', 'x', 'X' or 'p') of slot.
 void EmitNumber(OutputSink& sink, const Conversion& conversion, CHAR16 type, UINT64 slot);
 
+// Emits a number conversion without flag, width or precision: the text
+// EmitNumber gives it (the sign, if any, and the digits), with no field to
+// work out.
+void EmitPlainNumber(OutputSink& sink, CHAR16 type, UINT64 slot);
+
 }  // namespace print_engine

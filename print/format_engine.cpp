@@ -16,24 +16,28 @@ const CHAR8 kNullString[] = "<null string>";
 
 // A line break in the format is written as "\r\n": a line feed, alone or
 // with a carriage return on either side, and a carriage return followed by a
-// line feed. A carriage return alone stays as it is.
+// line feed. A carriage return alone stays as it is. The answer is eight
+// bytes, so that it comes back in a register.
 struct LineBreak {
-  const CHAR8* Text;
-  UINTN Length;
-  UINTN FormatCharacters;  // how many format characters it stands for
+  UINT32 Length;            // 1 for "\r", 2 for "\r\n"
+  UINT32 FormatCharacters;  // how many format characters it stands for
+
+  const CHAR8* Text() const { return Length == 1 ? "\r" : "\r\n"; }
 };
 
 LineBreak ReadLineBreak(TextView format, UINTN index) {
   const CHAR16 first = format.At(index);
   const CHAR16 next = format.At(index + 1);
-  if (first == u'\r' && next != u'\n') return {"\r", 1, 1};
+  if (first == u'\r' && next != u'\n') return {1, 1};
   const bool pair = (next == u'\r' || next == u'\n') && next != first;
-  return {"\r\n", 2, pair ? 2u : 1u};
+  return {2, pair ? 2u : 1u};
 }
 
 bool IsLineBreak(CHAR16 c) { return c == u'\n' || c == u'\r'; }
 
-bool IsPlainCharacter(CHAR16 c) { return c != 0 && c != u'%' && !IsLineBreak(c); }
+// Every character that ends a run sorts at or below '%': most characters are
+// told by one comparison.
+bool IsPlainCharacter(CHAR16 c) { return c > u'%' || (c != 0 && c != u'%' && !IsLineBreak(c)); }
 
 // Emits a character as a one-character text, so that it takes the width.
 void EmitCharacter(OutputSink& sink, const Conversion& conversion, CHAR16 character) {
@@ -45,8 +49,11 @@ void EmitCharacter(OutputSink& sink, const Conversion& conversion, CHAR16 charac
 // returns the index of the next format character.
 UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& arguments) {
   Conversion conversion;
-  index = ReadConversion(format, index, conversion, arguments);
-  const CHAR16 type = format.At(index);
+  CHAR16 type = format.At(index);
+  if (MayStartFlags(type)) {
+    index = ReadConversion(format, index, conversion, arguments);
+    type = format.At(index);
+  }
   ValueText scratch;
   switch (type) {
     case 0:
@@ -60,7 +67,11 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u'x':
     case u'X':
     case u'p':
-      EmitNumber(sink, conversion, type, arguments.Next());
+      if (conversion.Flags == 0) {
+        EmitPlainNumber(sink, type, arguments.Next());
+      } else {
+        EmitNumber(sink, conversion, type, arguments.Next());
+      }
       break;
     case u's':
     case u'S':
@@ -94,7 +105,7 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u'\n':
     case u'\r': {
       const LineBreak lineBreak = ReadLineBreak(format, index);
-      EmitText(sink, conversion, NarrowText(lineBreak.Text));
+      EmitText(sink, conversion, NarrowText(lineBreak.Text()));
       index += lineBreak.FormatCharacters - 1;
       break;
     }
@@ -116,7 +127,7 @@ UINTN Render(TextView format, OutputSink& sink, ArgumentReader& arguments) {
       index = Convert(format, index + 1, sink, arguments);
     } else if (IsLineBreak(c)) {
       const LineBreak lineBreak = ReadLineBreak(format, index);
-      sink.Copy(NarrowText(lineBreak.Text), lineBreak.Length);
+      sink.Copy(NarrowText(lineBreak.Text()), lineBreak.Length);
       index += lineBreak.FormatCharacters;
     } else {
       UINTN run = 1;

@@ -11,6 +11,19 @@ inline constexpr CHAR8 kDigits[] = "0123456789ABCDEF";
 inline constexpr UINTN kThousandsGroup = 3;
 inline constexpr UINTN kNoGroups = ~static_cast<UINTN>(0);
 
+// The two digits of every number below 100, "00" to "99", so that a pair of
+// digits costs one division by 100 and two loads.
+struct DigitPairs {
+  CHAR8 Text[200];
+  constexpr DigitPairs() : Text() {
+    for (UINTN i = 0; i < 100; ++i) {
+      Text[2 * i] = static_cast<CHAR8>('0' + i / 10);
+      Text[2 * i + 1] = static_cast<CHAR8>('0' + i % 10);
+    }
+  }
+};
+inline constexpr DigitPairs kDigitPairs;
+
 // Writes value's decimal digits so that they end just before end and returns
 // where they start. Writes "0" for 0. The digits come two at a time, and in
 // 32-bit arithmetic once the value fits: each step divides by a constant,
@@ -20,15 +33,18 @@ inline CHAR8* UngroupedDecimal(UINT64 value, CHAR8* end) {
   for (; value > 0xFFFFFFFFu; value /= 10) *--end = static_cast<CHAR8>('0' + value % 10);
   UINT32 small = static_cast<UINT32>(value);
   for (; small >= 100; small /= 100) {
-    const UINT32 pair = small % 100;
-    *--end = static_cast<CHAR8>('0' + pair % 10);
-    *--end = static_cast<CHAR8>('0' + pair / 10);
+    const CHAR8* pair = &kDigitPairs.Text[2 * (small % 100)];
+    end -= 2;
+    end[0] = pair[0];
+    end[1] = pair[1];
   }
   if (small >= 10) {
-    *--end = static_cast<CHAR8>('0' + small % 10);
-    small /= 10;
+    end -= 2;
+    end[0] = kDigitPairs.Text[2 * small];
+    end[1] = kDigitPairs.Text[2 * small + 1];
+  } else {
+    *--end = static_cast<CHAR8>('0' + small);
   }
-  *--end = static_cast<CHAR8>('0' + small);
   return end;
 }
 

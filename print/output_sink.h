@@ -46,8 +46,7 @@ class OutputSink {
     UINT8* position = position_;
     if (text.WideShift == wideShift_) {
       // Same width: the characters' bytes as they are.
-      const UINT8* from = text.Bytes;
-      for (UINTN i = count << wideShift_; i > 0; --i) *position++ = *from++;
+      position = CopyBytes(position, text.Bytes, count << wideShift_);
     } else {
       for (UINTN i = 0; i < count; ++i) position = Store(position, text.At(i));
     }
@@ -65,7 +64,7 @@ class OutputSink {
     UINT8* position = position_;
     const UINT8* const end = end_;
     if (text.WideShift == 0 && wideShift_ == 0) {
-      for (const UINT8* from = text.Bytes; position < end && *from != 0;) *position++ = *from++;
+      position = CopyUpToTerminator(position, end, text.Bytes);
     } else {
       for (UINTN i = 0; position < end; ++i) {
         const CHAR16 character = text.At(i);
@@ -96,6 +95,40 @@ class OutputSink {
   UINTN Room(UINTN count) const {
     const UINTN room = static_cast<UINTN>(end_ - position_) >> wideShift_;
     return count < room ? count : room;
+  }
+
+  // Copies bytes up to the terminator or end, whichever comes first, and
+  // returns the position after the last. While 8 bytes are left the end is
+  // looked at once for the 8, so a byte costs a load, a test and a store.
+  static UINT8* CopyUpToTerminator(UINT8* to, const UINT8* end, const UINT8* from) {
+    for (; end - to >= 8; to += 8, from += 8) {
+      for (UINTN i = 0; i < 8; ++i) {
+        if (from[i] == 0) return to + i;
+        to[i] = from[i];
+      }
+    }
+    for (; to < end && *from != 0; ++to, ++from) *to = *from;
+    return to;
+  }
+
+  // Copies eight bytes at a time, the last eight ending at the last byte (so
+  // they may overlap the piece before); fewer than eight byte by byte.
+  static UINT8* CopyBytes(UINT8* to, const UINT8* from, UINTN count) {
+    UINT8* const end = to + count;
+    if (count >= 8) {
+      const UINT8* const fromEnd = from + count;
+      for (; count > 8; count -= 8, to += 8, from += 8) CopyPiece<8>(to, from);
+      CopyPiece<8>(end - 8, fromEnd - 8);
+    } else {
+      for (; count != 0; --count) *to++ = *from++;
+    }
+    return end;
+  }
+
+  template <UINTN kBytes>
+  static UINT8* CopyPiece(UINT8* to, const UINT8* from) {
+    __builtin_memcpy(to, from, kBytes);  // one unaligned load and store
+    return to + kBytes;
   }
 
   UINT8* Store(UINT8* position, CHAR16 character) const {

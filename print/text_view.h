@@ -23,9 +23,14 @@ inline TextView NarrowText(const VOID* text) {
 
 inline TextView WideText(const VOID* text) { return TextView{static_cast<const UINT8*>(text), 1}; }
 
-// Characters before the terminator, but no more than limit.
+// Characters before the terminator, but no more than limit. The width is
+// looked at once, not at every character.
 inline UINTN TextLengthUpTo(TextView text, UINTN limit) {
   UINTN length = 0;
-  while (length < limit && text.At(length) != 0) ++length;
+  if (text.WideShift == 0) {
+    while (length < limit && text.Bytes[length] != 0) ++length;
+  } else {
+    while (length < limit && text.At(length) != 0) ++length;
+  }
   return length;
 }
