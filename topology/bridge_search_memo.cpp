@@ -24,6 +24,10 @@ constexpr UINT8 kCapabilityNotWalked = 1;
 // ProbedFunctions of a device whose function 0 does not answer.
 constexpr UINT8 kAbsentDevice = 0xFF;
 
+// What RootBridge holds once a request has begun and nothing has looked in
+// the memo: no root bridge is numbered so, and the first look-up forgets.
+constexpr UINT8 kNoRootBridge = 0xFF;
+
 constexpr UINT32 kPositionBusShift = 8;
 constexpr UINT32 kPositionDeviceShift = 3;
 
@@ -32,8 +36,9 @@ void Forget(BridgeSearchMemo& memo, RootBridge rootBridge) {
   memo.RootBridge = rootBridge;
 }
 
-// The memo of the request for the root bridge; one request searches one
-// root bridge, so another one starts afresh.
+// The memo of the request for the root bridge, forgotten on the first
+// look-up after ResetBridgeSearchMemo; one request searches one root bridge,
+// so another one starts afresh.
 BridgeSearchMemo& MemoFor(RootBridge rootBridge) {
   BridgeSearchMemo& memo = gTopology.BridgeSearch;
   if (memo.RootBridge != rootBridge) Forget(memo, rootBridge);
@@ -140,7 +145,7 @@ RememberedPass Pass(BridgeSearchMemo& memo, UINT8 targetBus) {
 
 }  // namespace
 
-void ResetBridgeSearchMemo() { Forget(gTopology.BridgeSearch, 0); }
+void ResetBridgeSearchMemo() { gTopology.BridgeSearch.RootBridge = kNoRootBridge; }
 
 BridgeMatch FindBridgeAboveThroughMemo(RootBridge rootBridge, UINT8 targetBus) {
   BridgeSearchMemo& memo = MemoFor(rootBridge);
