@@ -1,6 +1,7 @@
 #include "sim/boot/enumerator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -242,8 +243,13 @@ class Enumerator {
     const uint64_t readsBefore = Hardware().ReadCount();
     const uint64_t repeatsBefore = Hardware().RepeatedReads();
     Hardware().ForgetReadsSeen();
+    const auto start = std::chrono::steady_clock::now();
     reserve.status =
         protocol_->GetResourcePadding(protocol_, path, address, &state, &padding, &attributes);
+    report_.paddingRequestNanoseconds +=
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
     reserve.configReads = Hardware().ReadCount() - readsBefore;
     reserve.repeatedReads = Hardware().RepeatedReads() - repeatsBefore;
     if (EFI_ERROR(reserve.status)) {

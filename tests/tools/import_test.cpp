@@ -595,6 +595,15 @@ TEST(ImportNotes, ReserveBelowTheFirmwares_IsANoteOrWithStrictAProblem) {
   CommandRun json = Simulate({"--strict", "--json", path});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(nlohmann::json::parse(json.out)["problems"][0], shortfall);
+
+  // What the README tells the reader to do next: the advised board passes.
+  std::string advised = ::testing::TempDir() + "/desktop-matched.json";
+  std::ostringstream adviceOut, adviceErr;
+  ASSERT_EQ(RunAdviseCommand({"--match-firmware", "-o", advised, path}, adviceOut, adviceErr), 0)
+      << adviceErr.str() << adviceOut.str();
+  CommandRun matched = Simulate({"--strict", advised});
+  EXPECT_EQ(matched.status, 0) << matched.out;
+  EXPECT_TRUE(Has(matched.out, "Problems: none")) << matched.out;
 }
 
 // lspci -v writes BARs without "Region N:"; their indexes are counted, a

@@ -517,7 +517,7 @@ TEST(LiveImport, ResourceLines_GiveTheBarsByTheirFlags) {
 }
 
 // This machine's own tree: the functions the import read are the ones
-// lspci lists, with the same identities.
+// lspci lists, with the same identities, and the board boots.
 TEST(LiveImport, ThisMachine_GivesTheFunctionsLspciLists) {
   std::error_code code;
   if (fs::is_empty("/sys/bus/pci/devices", code) || code) {
@@ -551,6 +551,9 @@ TEST(LiveImport, ThisMachine_GivesTheFunctionsLspciLists) {
       };
   for (const std::vector<PciNodeSpec>& bridge : platform.rootBridges) walk(bridge);
   EXPECT_EQ(imported, listed);
+  BootReport report = BootPlatform(platform, BootOptions{});
+  EXPECT_TRUE(report.error.empty()) << report.error;
+  EXPECT_EQ(report.entryStatus, 0u);
 }
 
 }  // namespace
