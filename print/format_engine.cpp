@@ -91,18 +91,18 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u's':
     case u'S':
     case u'a': {
-      const VOID* text = reinterpret_cast<const VOID*>(slot);
-      if (conversion.Flags == 0 && text != nullptr) {
-        // No flag, width or precision: the whole text as it is.
-        sink.CopyTerminated(type == u'a' ? NarrowText(text) : WideText(text));
+      const VOID* pointer = reinterpret_cast<const VOID*>(slot);
+      const TextView text = pointer == nullptr ? NarrowText(kNullString)
+                            : type == u'a'     ? NarrowText(pointer)
+                                               : WideText(pointer);
+      if (conversion.Flags == 0) {
+        // No flag, width or precision: the whole text as it is, the null
+        // text too.
+        sink.CopyTerminated(text);
         break;
       }
       if (!(conversion.Flags & kPrecisionGiven)) conversion.Precision = 0;
-      if (text == nullptr) {
-        EmitText(sink, conversion, NarrowText(kNullString));
-      } else {
-        EmitText(sink, conversion, type == u'a' ? NarrowText(text) : WideText(text));
-      }
+      EmitText(sink, conversion, text);
       break;
     }
     case u'c':
