@@ -134,11 +134,13 @@ void BM_BootLargePlatform(benchmark::State& state) {
     benchmark::DoNotOptimize(report);
   }
   if (!report.error.empty() || !report.problems.empty()) {
-    std::fprintf(stderr, "boot_bench: the large platform does not boot cleanly: %s\n",
-                 report.error.empty() ? report.problems.front().c_str() : report.error.c_str());
+    std::fprintf(
+        stderr, "boot_bench: the large platform does not boot cleanly: %s\n",
+        report.error.empty() ? report.problems.front().Text().c_str() : report.error.c_str());
     std::abort();
   }
   state.counters["configReads"] = static_cast<double>(report.configReads);
+  state.counters["requestsMs"] = static_cast<double>(report.paddingRequestNanoseconds) / 1e6;
   state.counters["listedRootHpcs"] = static_cast<double>(report.rootHpcs.size());
   state.counters["hotPlugRootPorts"] =
       CountHotPlug(report.rootBridges[0], false) + CountHotPlug(report.rootBridges[1], false);
@@ -251,14 +253,22 @@ void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
               static_cast<unsigned long long>(memo), plain == 0 ? 100.0 : 100.0 * memo / plain);
 }
 
-// The host time of one boot, the fastest of runs, in milliseconds.
-double FastestBootMs(const PlatformSpec& platform, bool plain, int runs) {
-  double fastest = 0;
+// The large board's host time, in milliseconds, each the fastest of runs:
+// a whole boot, and the time inside the driver's padding requests alone.
+struct HostTimes {
+  double bootMs = 0;
+  double requestsMs = 0;
+};
+
+HostTimes FastestHostTimes(const PlatformSpec& platform, bool plain, int runs) {
+  HostTimes fastest;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    BootReads(platform, plain);
+    BootReport report = BootPlatform(platform, SearchOptions(plain));
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    if (run == 0 || took.count() < fastest) fastest = took.count();
+    const double requestsMs = static_cast<double>(report.paddingRequestNanoseconds) / 1e6;
+    if (run == 0 || took.count() < fastest.bootMs) fastest.bootMs = took.count();
+    if (run == 0 || requestsMs < fastest.requestsMs) fastest.requestsMs = requestsMs;
   }
   return fastest;
 }
@@ -290,12 +300,16 @@ void PrintReadsWithAndWithoutMemo() {
   std::printf("bound of one request, every function a bridge: %llu\n",
               static_cast<unsigned long long>(EveryFunctionABridgeBound()));
   const PlatformSpec large = LargePlatform();
-  const double memoMs = FastestBootMs(large, false, 10);
-  const double plainMs = FastestBootMs(large, true, 10);
+  const HostTimes memo = FastestHostTimes(large, false, 10);
+  const HostTimes plain = FastestHostTimes(large, true, 10);
   std::printf(
-      "large board host time per boot (fastest of 10): plain %.1f ms, memo %.1f ms, "
+      "large board host time inside the padding requests (fastest of 10): plain %.2f ms, "
+      "memo %.2f ms, memo/plain %.2f\n",
+      plain.requestsMs, memo.requestsMs, memo.requestsMs / plain.requestsMs);
+  std::printf(
+      "large board host time per whole boot (fastest of 10): plain %.1f ms, memo %.1f ms, "
       "memo/plain %.2f\n\n",
-      plainMs, memoMs, memoMs / plainMs);
+      plain.bootMs, memo.bootMs, memo.bootMs / plain.bootMs);
   std::fflush(stdout);
 }
 

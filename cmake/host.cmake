@@ -54,7 +54,7 @@ target_link_libraries(hpcpad_firmware INTERFACE hpcpad_host_physical)
 # linked only to the room below it (and so to every room under that), as the
 # core's floors are, so a call that runs upward fails to link. The lowest
 # room takes the simulator and the JSON library.
-set(HPCPAD_TOOL_ROOMS text files platform lspci fit report image package commands)
+set(HPCPAD_TOOL_ROOMS text files platform lspci live fit report image package commands)
 set(room_below hpcpad_sim_boot nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
 foreach(room IN LISTS HPCPAD_TOOL_ROOMS)
   file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/${room}/*.cpp)

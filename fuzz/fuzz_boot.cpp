@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BootReport report = BootPlatform(platform, options);
   Require(report.error.empty(), "the boot did not run");
   Require(report.entryStatus == EFI_SUCCESS && report.protocolInstalled, "entry point failed");
-  for (const std::string& problem : report.problems) {
+  for (const std::string& problem : ProblemTexts(report.problems)) {
     if (IsDriverFault(problem)) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       Finding("the enumerator saw the driver fail");

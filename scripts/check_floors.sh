@@ -7,7 +7,7 @@
 # topology handoff padding driver. A core file includes its own floor and the
 # floors below it, and of the compiler's headers only <stdint.h>, <stddef.h>
 # and <stdarg.h>; a floor's tests may include sim/ and tests/ as well.
-# The tool's rooms (tools/), from the bottom: text files platform lspci fit
+# The tool's rooms (tools/), from the bottom: text files platform lspci live fit
 # report image package commands. A room includes the core, sim/, its own room
 # and the rooms below it, and any library header. Both "..." and <...>
 # includes are read.
@@ -20,7 +20,7 @@
 set -euo pipefail
 
 floors=(include firmware print devpath topology handoff padding driver)
-rooms=(text files platform lspci fit report image package commands)
+rooms=(text files platform lspci live fit report image package commands)
 # Folders of the tree an include may name (anything else is a library's).
 tree_folders=" ${floors[*]} sim tools tests bench fuzz "
 

@@ -24,6 +24,10 @@ constexpr UINT8 kCapabilityNotWalked = 1;
 // ProbedFunctions of a device whose function 0 does not answer.
 constexpr UINT8 kAbsentDevice = 0xFF;
 
+// What RootBridge holds once a request has begun and nothing has looked in
+// the memo: no root bridge is numbered so, and the first look-up forgets.
+constexpr UINT8 kNoRootBridge = 0xFF;
+
 constexpr UINT32 kPositionBusShift = 8;
 constexpr UINT32 kPositionDeviceShift = 3;
 
@@ -32,8 +36,9 @@ void Forget(BridgeSearchMemo& memo, RootBridge rootBridge) {
   memo.RootBridge = rootBridge;
 }
 
-// The memo of the request for the root bridge; one request searches one
-// root bridge, so another one starts afresh.
+// The memo of the request for the root bridge, forgotten on the first
+// look-up after ResetBridgeSearchMemo; one request searches one root bridge,
+// so another one starts afresh.
 BridgeSearchMemo& MemoFor(RootBridge rootBridge) {
   BridgeSearchMemo& memo = gTopology.BridgeSearch;
   if (memo.RootBridge != rootBridge) Forget(memo, rootBridge);
@@ -100,10 +105,16 @@ bool Matches(BridgeSearchMemo& memo, UINT32 position, UINT8 targetBus, Remembere
 
 // Whether a bridge of the device is the pass's answer, in function order.
 // Each function is probed only once the ones before it are not the answer,
-// as a scan without the memo would.
+// as a scan without the memo would. A device probed whole with no bridge
+// left from f on is passed at once: most devices a pass meets again.
 bool DeviceMatches(BridgeSearchMemo& memo, UINT32 slot, UINT8 targetBus, RememberedPass& pass) {
   for (UINT32 f = 0; f < pci::kFunctionsPerDevice; ++f) {
-    if (memo.ProbedFunctions[slot] <= f) ProbeThrough(memo, slot, f);
+    if (memo.ProbedFunctions[slot] <= f) {
+      ProbeThrough(memo, slot, f);
+    } else if (memo.ProbedFunctions[slot] == pci::kFunctionsPerDevice &&
+               (memo.BridgeFunctions[slot] >> f) == 0) {
+      return false;
+    }
     if (Matches(memo, slot * pci::kFunctionsPerDevice + f, targetBus, pass)) return true;
   }
   return false;
@@ -134,7 +145,7 @@ RememberedPass Pass(BridgeSearchMemo& memo, UINT8 targetBus) {
 
 }  // namespace
 
-void ResetBridgeSearchMemo() { Forget(gTopology.BridgeSearch, 0); }
+void ResetBridgeSearchMemo() { gTopology.BridgeSearch.RootBridge = kNoRootBridge; }
 
 BridgeMatch FindBridgeAboveThroughMemo(RootBridge rootBridge, UINT8 targetBus) {
   BridgeSearchMemo& memo = MemoFor(rootBridge);

@@ -65,7 +65,8 @@ struct BridgeSearchMemo {
 
 // Forgets everything the search and the census read: called at the start of
 // every padding request, since configuration space may have changed since
-// the last one.
+// the last one. The memo is cleared on the request's first look-up, once
+// for either root bridge, and not at all by a request that never looks.
 void ResetBridgeSearchMemo();
 
 // One pass of the search for targetBus through the memo: answers a target

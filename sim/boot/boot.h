@@ -11,6 +11,7 @@
 
 #include "include/efi_system_table.h"
 #include "include/pci_registers.h"
+#include "sim/boot/boot_problem.h"
 #include "sim/boot/resources.h"
 #include "sim/platform/platform.h"
 
@@ -90,9 +91,13 @@ struct BootReport {
   std::array<std::vector<BootNodeReport>, 2> rootBridges;
   bool configReadsKnown = false;
   uint64_t configReads = 0;  // physical reads the driver made during the boot
+  // Host time spent inside the driver's GetResourcePadding calls, all of the
+  // boot's requests together (steady clock, around each call only): the
+  // search's own cost, without laying the platform or numbering the buses.
+  uint64_t paddingRequestNanoseconds = 0;
   std::array<RootBridgeApertureUse, 2> apertures{};  // by root bridge, then ApertureKind
   std::vector<PlugReport> plugs;                     // devices hot-added after the boot
-  std::vector<std::string> problems;                 // e.g. reserves that do not fit in 256 buses
+  std::vector<BootProblem> problems;                 // e.g. reserves that do not fit in 256 buses
   std::string error;                                 // set when the boot could not run at all
 };
 

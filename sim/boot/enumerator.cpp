@@ -1,6 +1,7 @@
 #include "sim/boot/enumerator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -81,12 +82,6 @@ std::vector<uint8_t> PathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return bytes;
 }
 
-std::string BusText(int bus) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", bus);
-  return text;
-}
-
 struct ListedRootHpc {
   EFI_DEVICE_PATH_PROTOCOL* path;
   uint8_t device;
@@ -112,26 +107,52 @@ class Enumerator {
     }
     for (const ListedRootHpc& listed : listed_) {
       if (!listed.found) {
-        Problem("listed root controller " + FunctionText(0, listed.device, listed.function) +
-                ": no bridge answers there on bus 0 of root bridge 0");
+        BootProblem problem = Of(ProblemKind::ListedControllerMissing);
+        problem.device = listed.device;
+        problem.function = listed.function;
+        Problem(problem);
       }
     }
   }
 
  private:
-  void Problem(const std::string& text) { report_.problems.push_back(text); }
+  void Problem(const BootProblem& problem) { report_.problems.push_back(problem); }
+
+  static BootProblem Of(ProblemKind kind) {
+    BootProblem problem;
+    problem.kind = kind;
+    return problem;
+  }
+
+  // A problem at a function of the tree.
+  static BootProblem At(ProblemKind kind, uint8_t rootBridge, uint8_t bus, uint8_t device,
+                        uint8_t function, const std::string& name) {
+    BootProblem problem = Of(kind);
+    problem.rootBridge = rootBridge;
+    problem.bus = bus;
+    problem.device = device;
+    problem.function = function;
+    problem.name = name;
+    return problem;
+  }
+
+  static BootProblem At(ProblemKind kind, const BootNodeReport& node) {
+    return At(kind, node.rootBridge, node.bus, node.device, node.function, node.name);
+  }
 
   void ReadRootHpcList() {
     UINTN count = 0;
     EFI_HPC_LOCATION* list = nullptr;
     EFI_STATUS status = protocol_->GetRootHpcList(protocol_, &count, &list);
     if (EFI_ERROR(status) || (count != 0 && list == nullptr)) {
-      Problem("GetRootHpcList failed");
+      Problem(Of(ProblemKind::RootHpcListFailed));
       return;
     }
     if (count > kMaxRootHpcs) {
-      Problem("GetRootHpcList reports " + std::to_string(count) + " controllers; " +
-              std::to_string(kMaxRootHpcs) + " are read");
+      BootProblem problem = Of(ProblemKind::RootHpcListTooLong);
+      problem.amount = count;
+      problem.limit = kMaxRootHpcs;
+      Problem(problem);
       count = kMaxRootHpcs;
     }
     for (UINTN i = 0; i < count; ++i) {
@@ -159,8 +180,11 @@ class Enumerator {
       EFI_STATUS status =
           protocol_->InitializeRootHpc(protocol_, listed_[i].path, address, &events_[i], &state);
       if (EFI_ERROR(status) || (state & EFI_HPC_STATE_INITIALIZED) == 0) {
-        Problem("listed root controller " + std::to_string(i) + " (" +
-                FunctionText(0, listed_[i].device, listed_[i].function) + ") did not initialise");
+        BootProblem problem = Of(ProblemKind::RootHpcNotInitialised);
+        problem.index = i;
+        problem.device = listed_[i].device;
+        problem.function = listed_[i].function;
+        Problem(problem);
       }
     }
   }
@@ -211,7 +235,7 @@ class Enumerator {
 
   // Asks for the padding of one controller and frees the answer.
   ReserveReport RequestPadding(EFI_DEVICE_PATH_PROTOCOL* path, uint64_t address,
-                               const std::string& label) {
+                               const BootNodeReport& node) {
     ReserveReport reserve;
     EFI_HPC_STATE state = 0;
     VOID* padding = nullptr;
@@ -219,24 +243,31 @@ class Enumerator {
     const uint64_t readsBefore = Hardware().ReadCount();
     const uint64_t repeatsBefore = Hardware().RepeatedReads();
     Hardware().ForgetReadsSeen();
+    const auto start = std::chrono::steady_clock::now();
     reserve.status =
         protocol_->GetResourcePadding(protocol_, path, address, &state, &padding, &attributes);
+    report_.paddingRequestNanoseconds +=
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
     reserve.configReads = Hardware().ReadCount() - readsBefore;
     reserve.repeatedReads = Hardware().RepeatedReads() - repeatsBefore;
     if (EFI_ERROR(reserve.status)) {
       // The outputs of a failed call are not used, nor is anything freed.
-      Problem(label + ": GetResourcePadding failed");
+      Problem(At(ProblemKind::PaddingRequestFailed, node));
       return reserve;
     }
     reserve.hpcState = state;
     reserve.attributes = attributes;
     if (padding == nullptr) {
-      Problem(label + ": GetResourcePadding answered no list");
+      Problem(At(ProblemKind::PaddingAnswerMissing, node));
       return reserve;
     }
     std::string problem;
     if (!DecodeReserve(static_cast<const uint8_t*>(padding), &reserve, &problem)) {
-      Problem(label + ": " + problem);
+      BootProblem malformed = At(ProblemKind::PaddingAnswerMalformed, node);
+      malformed.detail = problem;
+      Problem(malformed);
     }
     Firmware().SystemTable()->BootServices->FreePool(padding);
     return reserve;
@@ -288,8 +319,8 @@ class Enumerator {
     for (const PciNodeSpec& described : *specs) {
       bool numbered = described.device < kDevicesPerBus && described.function < kFunctionsPerDevice;
       if (!numbered || FindSpec(specs, described.device, 0) == nullptr) {
-        Problem(FunctionLabel(rb, bus, described.device, described.function, described.name) +
-                ": not reachable, its device has no function 0");
+        Problem(At(ProblemKind::Unreachable, rb, bus, described.device, described.function,
+                   described.name));
       }
     }
   }
@@ -298,7 +329,6 @@ class Enumerator {
                    const std::vector<uint8_t>& prefix) {
     SimHardware& hw = Hardware();
     uint8_t rb = node.rootBridge, bus = node.bus, dev = node.device, fn = node.function;
-    std::string label = FunctionLabel(rb, bus, dev, fn, node.name);
     node.hotPlugSlot = SlotIsHotPlugCapable(rb, bus, dev, fn);
     // A listed controller that is present counts as found even when no bus
     // number is left for it, so it is not also reported as missing.
@@ -306,7 +336,7 @@ class Enumerator {
     node.listedRootHpc = listed != nullptr;
     if (listed != nullptr) listed->found = true;
     if (nextBus_ > kLastBus) {
-      Problem(label + ": no bus number left for the bus below it (buses 01-FF are taken)");
+      Problem(At(ProblemKind::NoBusLeft, node));
       return bus;
     }
     uint8_t secondary = static_cast<uint8_t>(nextBus_++);
@@ -327,7 +357,7 @@ class Enumerator {
       // with one built here, kept alive for the rest of the boot.
       EFI_DEVICE_PATH_PROTOCOL* requestPath =
           listed != nullptr ? listed->path : KeepPath(WithEnd(path));
-      node.reserve = RequestPadding(requestPath, PciAddress(bus, dev, fn), label);
+      node.reserve = RequestPadding(requestPath, PciAddress(bus, dev, fn), node);
       if (!EFI_ERROR(node.reserve.status)) reservedBuses = node.reserve.busNumbers;
     }
 
@@ -336,8 +366,10 @@ class Enumerator {
     if (reservedBuses != 0) {
       uint64_t wanted = secondary + reservedBuses - 1;
       if (wanted > static_cast<uint64_t>(kLastBus)) {
-        Problem(label + ": a reserve of " + std::to_string(reservedBuses) + " buses from bus " +
-                BusText(secondary) + " would end past bus FF, the last; the range ends at FF");
+        BootProblem problem = At(ProblemKind::BusRangePastLastBus, node);
+        problem.amount = reservedBuses;
+        problem.firstBus = secondary;
+        Problem(problem);
         wanted = kLastBus;
       }
       highest = std::max(highest, static_cast<int>(wanted));

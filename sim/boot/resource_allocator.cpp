@@ -17,8 +17,6 @@ constexpr uint64_t kNoAddress = std::numeric_limits<uint64_t>::max();
 constexpr uint32_t kAllOnes32 = 0xFFFFFFFF;
 constexpr uint32_t kIoUpperHalf = 0xFFFF0000;
 constexpr uint64_t kLargestAlignment = uint64_t{1} << 63;
-constexpr uint64_t kMiB = uint64_t{1} << 20;
-constexpr uint64_t kKiB = uint64_t{1} << 10;
 constexpr uint16_t kDisabledMemoryBase = 0xFFF0;
 constexpr uint8_t kDisabledIoBase = 0xF0;
 
@@ -106,45 +104,7 @@ void RecordPlace(const Item& item, WindowKind kind, uint64_t base, bool above4G)
     bar.base = base;
     return;
   }
-  WindowReport& window = item.node->windows[static_cast<size_t>(kind)];
-  window.assigned = true;
-  window.base = base;
-  window.above4G = kind == WindowKind::Prefetchable && above4G;
-  PlaceBelow(*item.node, kind, base, true);
-}
-
-std::string NodeLabel(const BootNodeReport& node) {
-  return FunctionLabel(node.rootBridge, node.bus, node.device, node.function, node.name);
-}
-
-std::string SizeText(uint64_t bytes) {
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
-  return std::to_string(bytes) + " B";
-}
-
-const char* WindowText(WindowKind kind) {
-  switch (kind) {
-    case WindowKind::Memory:
-      return "memory";
-    case WindowKind::Prefetchable:
-      return "prefetchable";
-    case WindowKind::Io:
-      return "I/O";
-  }
-  return "";
-}
-
-const char* ApertureText(ApertureKind kind) {
-  switch (kind) {
-    case ApertureKind::Memory32:
-      return "32-bit memory";
-    case ApertureKind::Memory64:
-      return "64-bit memory";
-    case ApertureKind::Io:
-      return "I/O";
-  }
-  return "";
+  AssignWindow(*item.node, kind, base, above4G);
 }
 
 struct PlacedItem {
@@ -212,18 +172,24 @@ class RootBridgeAllocation {
 
   void LeaveUnassigned(ApertureKind aperture, const PlacedItem& placed, uint64_t missing) {
     const Item& item = placed.item;
-    std::string what;
+    BootProblem problem;
+    problem.rootBridge = item.node->rootBridge;
+    problem.bus = item.node->bus;
+    problem.device = item.node->device;
+    problem.function = item.node->function;
+    problem.name = item.node->name;
+    problem.window = placed.kind;
+    problem.aperture = aperture;
+    problem.size = item.size;
+    problem.amount = missing;
     if (item.bar >= 0) {
-      const BarReport& bar = item.node->bars[static_cast<size_t>(item.bar)];
-      what = "BAR " + std::to_string(bar.index) + " (" + SizeText(bar.size) + ")";
+      problem.kind = ProblemKind::BarLeftUnassigned;
+      problem.index = item.node->bars[static_cast<size_t>(item.bar)].index;
     } else {
-      WindowReport& window = item.node->windows[static_cast<size_t>(placed.kind)];
-      window.missing = missing;
-      what = std::string(WindowText(placed.kind)) + " window (" + SizeText(item.size) + ")";
+      problem.kind = ProblemKind::WindowLeftUnassigned;
+      item.node->windows[static_cast<size_t>(placed.kind)].missing = missing;
     }
-    report_.problems.push_back(NodeLabel(*item.node) + ": " + what + " left unassigned: the " +
-                               ApertureText(aperture) + " aperture of root bridge " +
-                               std::to_string(rootBridge_) + " lacks " + SizeText(missing));
+    report_.problems.push_back(problem);
   }
 
   uint8_t rootBridge_;
@@ -401,6 +367,14 @@ uint64_t PlaceBelow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool
     cursor = SaturatingAdd(start, item.size);
   }
   return cursor;
+}
+
+void AssignWindow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool above4G) {
+  WindowReport& window = bridge.windows[static_cast<size_t>(kind)];
+  window.assigned = true;
+  window.base = base;
+  window.above4G = kind == WindowKind::Prefetchable && above4G;
+  PlaceBelow(bridge, kind, base, true);
 }
 
 void ProgramBelow(const BootNodeReport& node) {

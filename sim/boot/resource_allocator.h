@@ -38,6 +38,11 @@ void SizeWindowsBelow(BootNodeReport& node, bool withPadding);
 // nodes below bridge (BARs and windows), recursively.
 uint64_t PlaceBelow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool assign);
 
+// Records bridge's window of kind as placed at base (above4G for a
+// prefetchable window in the 64-bit aperture) and places what lies below it
+// there.
+void AssignWindow(BootNodeReport& bridge, WindowKind kind, uint64_t base, bool above4G);
+
 // Writes the BARs, windows and command register of node and every function
 // below it as the report holds them; unassigned windows are disabled
 // (base above limit).

@@ -24,6 +24,7 @@ struct BarReport {
   uint64_t size = 0;
   bool assigned = false;
   uint64_t base = 0;
+  bool optional = false;  // hot-added: the device works without it
 };
 
 struct WindowReport {
@@ -59,17 +60,34 @@ enum class PlugResource {
 inline constexpr size_t kPlugResources = 4;
 
 // One resource of a hot-add: what the device needs, what the port holds, and
-// whether the device fits in it placed from the window's actual base.
+// whether the device fits in it. Each item (a BAR of a function below the
+// port, a window of a bridge of the device) is placed first-fit into the
+// port's window, largest alignment first, at the lowest address that
+// satisfies its alignment; required items first, then the optional BARs in
+// what is left.
 struct ResourceVerdict {
   uint64_t need = 0;     // bus numbers or bytes, packed from an aligned base
   uint64_t reserve = 0;  // the port's bus range or window
-  bool fits = true;
-  // How far the device, placed from the window's actual base with each BAR
-  // aligned to its size, runs past the end of the reserve; need - reserve
-  // unless the note says why not.
+  bool fits = true;      // every required item was placed
+  // The smallest growth of the reserve's end with which every required item
+  // is placed; 0 when it fits.
   uint64_t missesBy = 0;
-  bool optional = false;  // every BAR of the need is optional
-  std::string note;       // why it misses by other than need - reserve
+  bool optional = false;      // every item of the need is optional
+  uint64_t optionalLeft = 0;  // bytes of optional BARs left unassigned
+  // Prefetchable memory placed in the port's memory window, as operating
+  // systems place it when the port has no prefetchable window or its window
+  // lies above 4 GiB and the memory must lie below.
+  bool inMemoryWindow = false;
+  uint64_t fromPrefetchable = 0;  // memory: bytes of prefetchable memory placed in this window
+  // The miss is more than need - reserve: the window's base is not aligned
+  // enough for the largest item.
+  bool baseMisaligned = false;
+  // A window that misses: whether its port is a root port, whose window an
+  // operating system may re-size into the free part of the aperture (behind
+  // a switch it cannot without enumerating the switch again), and how many
+  // bytes of that aperture are free.
+  bool atRootPort = false;
+  uint64_t apertureFree = 0;
 };
 
 // A device hot-added into a port after the boot.
@@ -81,10 +99,10 @@ struct PlugReport {
   std::string portName;
   std::string deviceName;
   std::array<ResourceVerdict, kPlugResources> resources{};
-  // Every resource fits, or misses only by optional BARs.
+  // Every required item of every resource was placed.
   bool Fits() const {
     for (const ResourceVerdict& verdict : resources) {
-      if (!verdict.fits && !verdict.optional) return false;
+      if (!verdict.fits) return false;
     }
     return true;
   }

@@ -38,6 +38,27 @@ class VariableImage {
   std::vector<uint8_t> bytes_;
 };
 
+// A variable's data read field by field; bytes past its end read as 0.
+class VariableData {
+ public:
+  explicit VariableData(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+
+  uint8_t Get(size_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }
+  template <size_t N>
+  void GetArray8(size_t offset, std::array<uint8_t, N>* values) const {
+    for (size_t i = 0; i < N; ++i) (*values)[i] = Get(offset + i);
+  }
+  template <size_t N>
+  void GetArray16(size_t offset, std::array<uint16_t, N>* values) const {
+    for (size_t i = 0; i < N; ++i) {
+      (*values)[i] = static_cast<uint16_t>(Get(offset + 2 * i) | Get(offset + 2 * i + 1) << 8);
+    }
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
+
 }  // namespace
 
 std::vector<uint8_t> BuildPchSetup(const PchSetupSpec& described) {
@@ -69,6 +90,43 @@ std::vector<uint8_t> BuildSetup(const SetupSpec& described) {
   image.Put(kSetupPaddingOverrideMasterOffset, described.paddingOverrideMaster);
   image.Overlay(described.raw);
   return image.Take();
+}
+
+PchSetupSpec ReadPchSetup(const std::vector<uint8_t>& data) {
+  VariableData fields(data);
+  PchSetupSpec described;
+  described.present = true;
+  described.size = static_cast<uint32_t>(data.size());
+  fields.GetArray8(kPchSetupRootPortHotPlugOffset, &described.rootPortHotPlug);
+  fields.GetArray8(kPchSetupPortBusCountOffset, &described.portBusCount);
+  fields.GetArray16(kPchSetupPortMemSizeMbOffset, &described.portMemSizeMb);
+  fields.GetArray8(kPchSetupPortIoSizeKbOffset, &described.portIoSizeKb);
+  return described;
+}
+
+SaSetupSpec ReadSaSetup(const std::vector<uint8_t>& data) {
+  VariableData fields(data);
+  SaSetupSpec described;
+  described.present = true;
+  described.size = static_cast<uint32_t>(data.size());
+  fields.GetArray8(kSaSetupPortBusCountOffset, &described.portBusCount);
+  fields.GetArray16(kSaSetupPortMemSizeMbOffset, &described.portMemSizeMb);
+  fields.GetArray8(kSaSetupPortIoSizeKbOffset, &described.portIoSizeKb);
+  described.pmem64BitEnable = fields.Get(kSaSetupPmem64BitEnableOffset);
+  return described;
+}
+
+SetupSpec ReadSetup(const std::vector<uint8_t>& data) {
+  VariableData fields(data);
+  SetupSpec described;
+  described.present = true;
+  described.size = static_cast<uint32_t>(data.size());
+  described.controllerOverrideEnable = fields.Get(kSetupControllerOverrideEnableOffset);
+  described.integratedOverrideEnable = fields.Get(kSetupIntegratedOverrideEnableOffset);
+  fields.GetArray8(kSetupControllerEnableOffset, &described.controllerEnable);
+  fields.GetArray8(kSetupIntegratedPortEnableOffset, &described.integratedPortEnable);
+  described.paddingOverrideMaster = fields.Get(kSetupPaddingOverrideMasterOffset);
+  return described;
 }
 
 void StoreSetupVariables(const PlatformSpec& platform) {

@@ -107,7 +107,9 @@ std::string Describe(const BootReport& report) {
     for (const BootNodeReport& node : rootBridge) Describe(node, out);
     out << "\n";
   }
-  for (const std::string& problem : report.problems) out << "problem " << problem << "\n";
+  for (const std::string& problem : ProblemTexts(report.problems)) {
+    out << "problem " << problem << "\n";
+  }
   return out.str();
 }
 

@@ -85,8 +85,12 @@ TEST(MovedRootPortRow, TheAdviceSetsItsSaSetupFields) {
       &error))
       << error;
   Advice advice;
-  ASSERT_TRUE(AdviseSettings(platform, {plug}, &advice, &error)) << error;
-  EXPECT_TRUE(advice.fits);
+  // The eGPU fits there only through the override, which takes the I/O of
+  // the PEG slot that shares the port's SaSetup amounts: --smallest.
+  AdviseOptions smallest;
+  smallest.smallest = true;
+  ASSERT_TRUE(AdviseSettings(platform, {plug}, smallest, &advice, &error)) << error;
+  EXPECT_TRUE(advice.fits) << (advice.reasons.empty() ? "" : advice.reasons.front());
   bool setsSaSetup = false;
   for (const FieldChange& change : advice.changes) {
     setsSaSetup |= change.key.rfind("variables.SaSetup.", 0) == 0 ||

@@ -35,7 +35,7 @@ TEST(Boot, ExampleHierarchy_ReservesAtRootPortAndBehindBothSwitches) {
   ASSERT_EQ(report.rootHpcs.size(), 1u);
   EXPECT_EQ(report.rootHpcs[0].device, 28);
   EXPECT_EQ(report.rootHpcs[0].function, 4);
-  EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+  EXPECT_TRUE(report.problems.empty()) << report.problems.front().Text();
 
   // R0 at 0/28/0 takes bus 1. R's range holds its 32-bus reserve from bus
   // 2; DP2's subtree, which gets a share without a reserve of its own, makes
@@ -120,10 +120,18 @@ TEST(Boot, ReservesPastBus255_ReportProblemsAndStopNumbering) {
   EXPECT_EQ(NodeNamed(report, "Late").secondaryBus, 252);
   EXPECT_EQ(NodeNamed(report, "Late").subordinateBus, 255);  // clamped
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_NE(report.problems[0].find("root bridge 0, 00:1D.0 \"Late\": a reserve of 250 buses from "
-                                    "bus FC would end past bus FF"),
-            std::string::npos)
-      << report.problems[0];
+  EXPECT_NE(
+      report.problems[0].Text().find("root bridge 0, 00:1D.0 \"Late\": a reserve of 250 buses from "
+                                     "bus FC would end past bus FF"),
+      std::string::npos)
+      << report.problems[0].Text();
+  // The record the text is rendered from, which the advice reads.
+  const BootProblem& problem = report.problems[0];
+  EXPECT_EQ(problem.kind, ProblemKind::BusRangePastLastBus);
+  EXPECT_EQ(problem.device, 0x1D);
+  EXPECT_EQ(problem.name, "Late");
+  EXPECT_EQ(problem.amount, 250u);
+  EXPECT_EQ(problem.firstBus, 0xFC);
 }
 
 // The listed root port that comes after all bus numbers are taken is
@@ -139,7 +147,7 @@ TEST(Boot, NoBusNumberLeft_LeavesBridgeUnnumberedAndSaysSo) {
   EXPECT_FALSE(late.hotPlugSlot);
   EXPECT_EQ(late.secondaryBus, 0);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0],
+  EXPECT_EQ(report.problems[0].Text(),
             "root bridge 0, 00:1C.4 \"R\": no bus number left for the bus below it (buses 01-FF "
             "are taken)");
 }
@@ -171,7 +179,7 @@ TEST(Boot, ListedRootPortMissingFromTree_IsAProblem) {
   BootReport report = BootPlatform(platform, {});
   ASSERT_EQ(report.rootHpcs.size(), 1u);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0],
+  EXPECT_EQ(report.problems[0].Text(),
             "listed root controller 00:1C.4: no bridge answers there on bus 0 of root bridge 0");
 }
 
@@ -210,9 +218,9 @@ TEST(Boot, FunctionWithoutFunction0_IsUnreachableProblem) {
   platform.rootBridges[0].erase(platform.rootBridges[0].begin());  // R0
   BootReport report = BootPlatform(platform, {});
   ASSERT_EQ(report.problems.size(), 2u);
-  EXPECT_EQ(report.problems[0],
+  EXPECT_EQ(report.problems[0].Text(),
             "root bridge 0, 00:1C.4 \"R\": not reachable, its device has no function 0");
-  EXPECT_NE(report.problems[1].find("listed root controller 00:1C.4: no bridge"),
+  EXPECT_NE(report.problems[1].Text().find("listed root controller 00:1C.4: no bridge"),
             std::string::npos);
 }
 

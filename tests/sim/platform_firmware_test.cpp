@@ -87,6 +87,56 @@ TEST_F(SetupVariables, StoredLengthAndRawOverlays_CutAndOverlayTheNamedFields) {
   EXPECT_EQ(longer[kSaSetupBytes], 0xAA);
 }
 
+// Reading a variable's data gives back every named field that was laid, at
+// the data's own size, and a shorter variable's missing fields as 0.
+TEST_F(SetupVariables, ReadingTheData_GivesBackEveryNamedField) {
+  PchSetupSpec pch;
+  pch.rootPortHotPlug = {1, 0, 0, 0, 2};
+  pch.portBusCount[27] = 0xA2;
+  pch.portMemSizeMb[27] = 0xB3A3;
+  pch.portIoSizeKb[3] = 0xA4;
+  PchSetupSpec readPch = ReadPchSetup(BuildPchSetup(pch));
+  EXPECT_TRUE(readPch.present);
+  EXPECT_EQ(readPch.size, kPchSetupBytes);
+  EXPECT_EQ(readPch.rootPortHotPlug, pch.rootPortHotPlug);
+  EXPECT_EQ(readPch.portBusCount, pch.portBusCount);
+  EXPECT_EQ(readPch.portMemSizeMb, pch.portMemSizeMb);
+  EXPECT_EQ(readPch.portIoSizeKb, pch.portIoSizeKb);
+
+  SaSetupSpec sa;
+  sa.portBusCount = {1, 2, 3, 4};
+  sa.portMemSizeMb = {0x1111, 0x2222, 0x3333, 0x4444};
+  sa.portIoSizeKb = {5, 6, 7, 8};
+  sa.pmem64BitEnable = 1;
+  SaSetupSpec readSa = ReadSaSetup(BuildSaSetup(sa));
+  EXPECT_EQ(readSa.portBusCount, sa.portBusCount);
+  EXPECT_EQ(readSa.portMemSizeMb, sa.portMemSizeMb);
+  EXPECT_EQ(readSa.portIoSizeKb, sa.portIoSizeKb);
+  EXPECT_EQ(readSa.pmem64BitEnable, 1);
+
+  SetupSpec setup;
+  setup.controllerOverrideEnable = 1;
+  setup.integratedOverrideEnable = 2;
+  setup.controllerEnable = {3, 4};
+  setup.integratedPortEnable = {5, 6, 7, 8};
+  setup.paddingOverrideMaster = 9;
+  SetupSpec readSetup = ReadSetup(BuildSetup(setup));
+  EXPECT_EQ(readSetup.controllerOverrideEnable, 1);
+  EXPECT_EQ(readSetup.integratedOverrideEnable, 2);
+  EXPECT_EQ(readSetup.controllerEnable, setup.controllerEnable);
+  EXPECT_EQ(readSetup.integratedPortEnable, setup.integratedPortEnable);
+  EXPECT_EQ(readSetup.paddingOverrideMaster, 9);
+
+  // Cut inside the memory amounts: the element across the end reads as 0.
+  std::vector<uint8_t> shorter = BuildSaSetup(sa);
+  shorter.resize(kSaSetupPortMemSizeMbOffset + 3);
+  SaSetupSpec cut = ReadSaSetup(shorter);
+  EXPECT_EQ(cut.size, shorter.size());
+  EXPECT_EQ(cut.portMemSizeMb[0], 0x1111);
+  EXPECT_EQ(cut.portMemSizeMb[1], 0x0022);
+  EXPECT_EQ(cut.portIoSizeKb[0], 0);
+}
+
 TEST_F(PlatformFirmware, SomeVariablesPresent_StoresOnlyThose) {
   PlatformSpec platform;
   platform.saSetup.present = true;

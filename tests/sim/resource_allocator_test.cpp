@@ -48,7 +48,7 @@ PlatformSpec BoardWith(std::vector<PciNodeSpec> bus0) {
 // test's own tree may not have).
 std::vector<std::string> AllocationProblems(const BootReport& report) {
   std::vector<std::string> found;
-  for (const std::string& problem : report.problems) {
+  for (const std::string& problem : ProblemTexts(report.problems)) {
     if (problem.find("left unassigned") != std::string::npos) found.push_back(problem);
   }
   return found;

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/platform/default_platform.h"
+#include "tests/tools/real_lspci.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/advise.h"
 #include "tools/platform/platform_file.h"
@@ -50,9 +53,6 @@ const AdviseCase kCases[] = {
     // Prefetchable memory at an SA root port: the controller override,
     // switched on through booleans and switches.
     {"EgpuAtPegSlot", {"PEG slot=" + kDevices + "egpu.json"}},
-    {"EgpuAtBothThunderboltPorts",
-     {"Thunderbolt port 0=" + kDevices + "egpu.json",
-      "Thunderbolt port 1=" + kDevices + "egpu.json"}},
     // Behind the slot switch: the division of slot 1's reserve counts, and
     // prefetchable memory needs the controller override.
     {"EgpuBehindSwitchPort", {"bay 2=" + kDevices + "egpu.json"}},
@@ -63,24 +63,33 @@ const AdviseCase kCases[] = {
 
 class AdviseTest : public ::testing::TestWithParam<AdviseCase> {};
 
+// Every amount raised is the smallest at or above the board's own with
+// which everything fits, and no hot-plug port of the board loses reserve.
 TEST_P(AdviseTest, AdviceFitsAndEveryAmountIsTheSmallest) {
   std::vector<PlugArgument> plugs = Plugs(GetParam().plugs);
   PlatformSpec platform = DefaultPlatform();
   Advice advice;
   std::string error;
-  ASSERT_TRUE(AdviseSettings(platform, plugs, &advice, &error)) << error;
+  ASSERT_TRUE(AdviseSettings(platform, plugs, {}, &advice, &error)) << error;
   EXPECT_TRUE(advice.reasons.empty()) << advice.reasons.front();
   ASSERT_TRUE(advice.fits);
   EXPECT_TRUE(AllFit(advice.advised, plugs));
   size_t lowered = 0;
   for (const FieldChange& change : advice.changes) {
     PlatformSpec lower = advice.advised;
-    if (!LowerAmountByOneStep(lower, change.key)) continue;  // a switch, or already 0
+    // A switch, or an amount that was not raised (a record started from
+    // the port's reserve).
+    if (!change.setAmount || change.after <= change.before) continue;
+    change.setAmount(lower, change.after - 1);
     ++lowered;
     EXPECT_FALSE(AllFit(lower, plugs))
         << change.key << " = " << change.after << " still fits one step lower";
   }
   EXPECT_GT(lowered, 0u);
+  for (const ReserveChange& reserve : advice.reserves) {
+    EXPECT_FALSE(reserve.Shrinks()) << reserve.after.label << ": " << ReserveChangeText(reserve);
+  }
+  EXPECT_TRUE(advice.warnings.empty());
 }
 
 // Sets the value at a key path ("a.b[0].c") of a platform file's JSON,
@@ -142,24 +151,6 @@ TEST_P(AdviseTest, PastedIntoThePlatformFile_EveryDeviceFits) {
 INSTANTIATE_TEST_SUITE_P(DefaultBoard, AdviseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Advise, EgpuAtThunderboltShrinksTheOverrideToTheNeed) {
-  Advice advice;
-  std::string error;
-  ASSERT_TRUE(AdviseSettings(DefaultPlatform(), Plugs({"00:07.0=" + kDevices + "egpu.json"}),
-                             &advice, &error));
-  auto after = [&](const std::string& key) -> int64_t {
-    for (const FieldChange& change : advice.changes) {
-      if (change.key == key) return static_cast<int64_t>(change.after);
-    }
-    return -1;
-  };
-  // 3 buses, 288 MiB prefetchable from a 256 MiB aligned base; the integrated
-  // override reserves no I/O, and the graphics card's I/O BAR is optional.
-  EXPECT_EQ(after("protocols.integratedPadding.records[0].busCount"), 3);
-  EXPECT_EQ(after("protocols.integratedPadding.records[0].pmemSizeMb"), 288);
-  EXPECT_TRUE(advice.fits);
-}
-
 TEST(Advise, SaysWhyNoSettingCanDoIt) {
   std::string huge = ::testing::TempDir() + "/huge-" + std::to_string(getpid()) + ".json";
   {
@@ -175,7 +166,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   // Nothing makes it fit, so nothing is to be changed: the search's values
   // were only the smallest with which the rest still fits (bus counts of 0).
   EXPECT_NE(out.str().find("Change nothing.\n"), std::string::npos) << out.str();
-  EXPECT_EQ(out.str().find(" -> "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("of the platform file:"), std::string::npos) << out.str();
 
   // An integrated port's padding comes from its override, which reserves
   // no I/O: a required I/O BAR cannot be given room there.
@@ -190,7 +181,7 @@ TEST(Advise, SaysWhyNoSettingCanDoIt) {
   EXPECT_NE(out2.str().find("I/O: its padding comes from an override, which reserves no I/O"),
             std::string::npos)
       << out2.str();
-  EXPECT_EQ(out2.str().find(" -> "), std::string::npos) << out2.str();
+  EXPECT_EQ(out2.str().find("of the platform file:"), std::string::npos) << out2.str();
 
   // Four dock chains behind slot 1's two switches: the division counts.
   std::ostringstream out3, err3;
@@ -255,6 +246,314 @@ TEST(Advise, RefusesWithOneLine) {
     EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
     EXPECT_EQ(err.str().rfind("hpcpad advise: ", 0), 0u) << err.str();
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string DeviceFile(const std::string& name, const nlohmann::json& device) {
+  return WriteTemp(name + ".json", device.dump());
+}
+
+nlohmann::json Endpoint(const nlohmann::json& bars) {
+  return {{"kind", "endpoint"}, {"bars", bars}};
+}
+
+// A switch of ports downstream ports, with what hangs below each.
+nlohmann::json Switch(size_t ports, const nlohmann::json& below = nullptr) {
+  nlohmann::json downstream = nlohmann::json::array();
+  for (size_t i = 0; i < ports; ++i) {
+    nlohmann::json port = {{"kind", "switchDownstream"}, {"device", i / 8}, {"function", i % 8}};
+    if (!below.is_null()) port["children"] = nlohmann::json::array({below});
+    downstream.push_back(port);
+  }
+  return {{"kind", "switchUpstream"}, {"children", downstream}};
+}
+
+std::string OneFunction(const std::string& name, const nlohmann::json& function) {
+  return DeviceFile(name, {{"name", name}, {"functions", nlohmann::json::array({function})}});
+}
+
+PlatformSpec DefaultWith(const std::function<void(PlatformSpec&)>& change) {
+  PlatformSpec platform = DefaultPlatform();
+  change(platform);
+  return platform;
+}
+
+void SetNode(std::vector<PciNodeSpec>& nodes, const std::string& name,
+             const std::function<void(PciNodeSpec&)>& change) {
+  for (PciNodeSpec& node : nodes) {
+    if (node.name == name) change(node);
+    SetNode(node.children, name, change);
+  }
+}
+
+// Each fault the advice had, as a board, its plugs and what the advice says.
+struct FaultCase {
+  const char* name;
+  std::function<PlatformSpec()> board;
+  std::vector<std::string> plugs;
+  std::vector<std::string> options;
+  int status;
+  std::vector<std::string> says;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Gpu8GiB() {
+  return OneFunction(
+      "8 GiB GPU",
+      Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "16 MiB"}},
+                {{"index", 1}, {"type", "memory64"}, {"prefetchable", true}, {"size", "8 GiB"}}}));
+}
+
+PlatformSpec SwitchHierarchy() {
+  PlatformSpec platform;
+  std::string error;
+  EXPECT_TRUE(LoadNamedPlatformFile(
+      std::string(HPCPAD_SOURCE_DIR) + "/examples/switch-hierarchy.json", &platform, &error))
+      << error;
+  return platform;
+}
+
+const FaultCase kFaults[] = {
+    // A device that fits already changes nothing (it used to shrink every
+    // amount to the device's need).
+    {"FittingNvme_ChangesNothing",
+     DefaultPlatform,
+     {"bay 1=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"Change nothing: every device fits with the settings as they are.\n"}},
+    {"FittingEgpu_ChangesNothing",
+     DefaultPlatform,
+     {"Thunderbolt port 0=" + kDevices + "egpu.json"},
+     {},
+     0,
+     {"Change nothing: every device fits with the settings as they are.\n",
+      "  00:07.0 \"Thunderbolt port 0\": buses 32, memory 256 MiB, prefetchable 512 MiB, I/O 0 "
+      "B\n"}},
+    // The 8 GiB of prefetchable memory need the override and 64-bit
+    // prefetchable memory; the override carries no I/O, so the ports below
+    // lose theirs, which only --smallest does.
+    {"Pmem64BitEnable_WithSmallest",
+     SwitchHierarchy,
+     {"A0=" + Gpu8GiB()},
+     {"--smallest"},
+     0,
+     {"  variables.SaSetup.pmem64BitEnable: 0 -> 1\n", "warning: 03:01.0 \"A1 (remainder)\"",
+      "Every device fits."}},
+    {"Pmem64BitEnable_ShrinksOthers",
+     SwitchHierarchy,
+     {"A0=" + Gpu8GiB()},
+     {},
+     3,
+     {"the controller override and 64-bit prefetchable memory makes it fit only by shrinking",
+      "--smallest allows that"}},
+    // The minimum search of before, asked for: every port it shrinks is named.
+    {"Smallest_WarnsForEachPortItShrinks",
+     DefaultPlatform,
+     {"bay 1=" + kDevices + "dock.json"},
+     {"--smallest"},
+     0,
+     {"  variables.PchSetup.portBusCount[4]: 48 -> 15\n",
+      "warning: 53:01.0 \"bay 2\": its reserve shrinks (buses 23 -> 6, memory 255 MiB -> 4 MiB",
+      "warning: 61:00.0 \"dock bay 3\": its reserve shrinks"}},
+    // A root port the board does not list is switched into the list.
+    {"HotPlugSwitch",
+     [] {
+       return DefaultWith([](PlatformSpec& p) {
+         p.pchSetup.rootPortHotPlug[8] = 0;
+         SetNode(p.rootBridges[0], "M.2 hot-plug slot",
+                 [](PciNodeSpec& node) { node.hotPlugCapable = false; });
+       });
+     },
+     {"M.2 hot-plug slot=" + kDevices + "dock.json"},
+     {},
+     0,
+     {"  variables.PchSetup.rootPortHotPlug[8]: 0 -> 1\n", "Every device fits."}},
+    {"SaHotPlugSwitch",
+     [] {
+       return DefaultWith([](PlatformSpec& p) {
+         p.saPortPolicy.hotPlug[0] = 0;
+         SetNode(p.rootBridges[0], "PEG slot",
+                 [](PciNodeSpec& node) { node.hotPlugCapable = false; });
+       });
+     },
+     {"0000:00:01.0=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"  protocols.saPortPolicy.hotPlug[0]: 0 -> 1\n", "Every device fits."}},
+    // A window too large for the aperture gives its port nothing: the
+    // largest amount that fits is advised, lower than the present one.
+    {"ApertureOverflow_IsLowered",
+     [] { return DefaultWith([](PlatformSpec& p) { p.pchSetup.portMemSizeMb[8] = 2000; }); },
+     {"M.2 hot-plug slot=" + kDevices + "nvme.json"},
+     {},
+     0,
+     {"  variables.PchSetup.portMemSizeMb[8]: 2000 -> 516\n",
+      "  00:1D.0 \"M.2 hot-plug slot\": buses 8, memory 0 B -> 516 MiB"}},
+    // The I/O field is halved behind the slot switch before it is rounded
+    // to 4 KiB windows: 10 KiB give bay 1 its 8 KiB (4 KiB steps gave 12).
+    {"IoFieldInKiBSteps",
+     DefaultPlatform,
+     {"bay 1=" + OneFunction("two legacy cards",
+                             Switch(2, Endpoint({{{"index", 0}, {"type", "io"}, {"size", 64}}})))},
+     {},
+     0,
+     {"  variables.PchSetup.portIoSizeKb[4]: 8 -> 10\n"}},
+    // The true limits.
+    {"Limit_Aperture",
+     DefaultPlatform,
+     {"PEG slot=" +
+      OneFunction("2 GiB card",
+                  Endpoint({{{"index", 0}, {"type", "memory32"}, {"size", "2 GiB"}}}))},
+     {},
+     3,
+     {"memory: the aperture: it holds the root port's window only up to "
+      "variables.SaSetup.portMemSizeMb[0] = 2048, which gives the port 2 GiB; the device needs "
+      "2 GiB and misses by 1536 MiB (its largest BAR needs a more aligned base)"}},
+    {"Limit_BusFF",
+     DefaultPlatform,
+     {"M.2 hot-plug slot=" + OneFunction("148-port switch", Switch(148))},
+     {},
+     3,
+     {"buses: bus FF: the root port's buses start at 97, so at most 105 fit in its range; the "
+      "device needs 150"}},
+    {"Limit_8BitBusCount",
+     DefaultPlatform,
+     {"PEG slot=" + OneFunction("300 bridges", Switch(10, Switch(30)))},
+     {},
+     3,
+     {"buses: the 8-bit bus count gives the port 255 buses, the device needs 322"}},
+    {"Limit_16BitMiBField",
+     DefaultPlatform,
+     {"Thunderbolt port 0=" + OneFunction("128 GiB card", Endpoint({{{"index", 0},
+                                                                     {"type", "memory64"},
+                                                                     {"prefetchable", true},
+                                                                     {"size", "128 GiB"}}}))},
+     {},
+     3,
+     {"prefetchable: the 16-bit MiB field (protocols.integratedPadding.records[0].pmemSizeMb = "
+      "65535 at most) gives the port 65535 MiB, the device needs 128 GiB"}},
+    {"Limit_NoIoFromAnOverride",
+     DefaultPlatform,
+     {"Thunderbolt port 1=" +
+      OneFunction("legacy card", Endpoint({{{"index", 0}, {"type", "io"}, {"size", 64}}}))},
+     {},
+     3,
+     {"00:07.1 \"Thunderbolt port 1\": I/O: its padding comes from an override, which reserves "
+      "no I/O"}},
+};
+
+class AdviceFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AdviceFaultTest, SaysWhatTheBoardNeeds) {
+  const FaultCase& c = GetParam();
+  std::string board = WriteTemp(std::string(c.name) + "-board.json", FormatPlatformText(c.board()));
+  std::vector<std::string> args = c.options;
+  for (const std::string& plug : c.plugs) args.insert(args.end(), {"--plug", plug});
+  args.push_back(board);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAdviseCommand(args, out, err), c.status) << out.str() << err.str();
+  for (const std::string& part : c.says) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
+  }
+  if (c.status == 0 && c.options.empty()) {
+    EXPECT_EQ(out.str().find("warning:"), std::string::npos) << out.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AdviceFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dock at bay 1 takes nothing from bay 2 or the dock's bays (the minimum
+// search left bay 2 with 6 buses and 4 MiB); the advised file, written
+// with -o, reads back and holds the advice.
+TEST(Advise, DockAtBay1_KeepsEveryOtherReserve_AndWritesTheAdvisedFile) {
+  std::string advised = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-advised.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunAdviseCommand({"--json", "-o", advised, "--plug", "bay 1=" + kDevices + "dock-chain.json",
+                        "--plug", "M.2 hot-plug slot=" + kDevices + "dock-chain.json"},
+                       out, err),
+      0)
+      << err.str();
+  nlohmann::json advice = nlohmann::json::parse(out.str());
+  for (const nlohmann::json& port : advice["reserves"]) {
+    for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+      EXPECT_GE(port[resource]["after"], port[resource]["before"]) << port.dump();
+    }
+  }
+  PlatformSpec platform;
+  std::string error;
+  ASSERT_TRUE(LoadNamedPlatformFile(advised, &platform, &error)) << error;
+  EXPECT_EQ(platform.pchSetup.portBusCount[8], 11);
+}
+
+// --match-firmware on a board whose firmware reserves are the default
+// board's own: its dump imported, then its memory amounts cleared. The
+// advice raises them until every hot-plug port holds at least what the
+// "firmware" reserved, and the check shows it.
+TEST(Advise, MatchFirmware_RaisesClearedAmountsBackToTheFirmwaresReserves) {
+  std::string dump = WriteTemp("default-dump.txt", "");
+  std::ostringstream simulated, simulateErr;
+  ASSERT_EQ(RunSimulateCommand({"--dump", dump}, false, simulated, simulateErr), 0)
+      << simulateErr.str();
+  PlatformSpec board;
+  std::string error;
+  ASSERT_TRUE(ImportPlatform({dump}, "", &board, &error)) << error;
+  board.pchSetup.portMemSizeMb.fill(0);
+  board.saSetup.portMemSizeMb.fill(0);
+  std::string file = WriteTemp("cleared.json", FormatPlatformText(board));
+  std::ostringstream out, err;
+  ASSERT_EQ(RunAdviseCommand({"--json", "--match-firmware", file}, out, err), 0)
+      << out.str() << err.str();
+  nlohmann::json advice = nlohmann::json::parse(out.str());
+  EXPECT_FALSE(advice["changes"].empty());
+  size_t compared = 0;
+  for (const nlohmann::json& port : advice["reserves"]) {
+    for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+      if (!port[resource].contains("firmware")) continue;
+      EXPECT_GE(port[resource]["after"], port[resource]["firmware"]) << port.dump();
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+
+// --match-firmware on every shared real listing: where the advice fits,
+// every hot-plug port holds at least what the machine's firmware reserved
+// there; where it cannot, nothing is changed and the reasons say why.
+TEST(Advise, MatchFirmware_OnRealListings) {
+  SKIP_WITHOUT_REAL_LSPCI();
+  size_t matched = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(RealLspciDir())) {
+    if (entry.path().extension() != ".txt") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ImportRun imported = RunImport({entry.path().string()});
+    if (imported.status != 0) continue;
+    std::string board = WriteTemp(entry.path().stem().string() + ".json", imported.out);
+    std::ostringstream out, err;
+    int status = RunAdviseCommand({"--json", "--match-firmware", board}, out, err);
+    ASSERT_TRUE(status == 0 || status == 3) << err.str();
+    nlohmann::json advice = nlohmann::json::parse(out.str());
+    if (advice["fits"] == true) {
+      ++matched;
+      for (const nlohmann::json& port : advice["reserves"]) {
+        for (const char* resource : {"buses", "memory", "prefetchable", "io"}) {
+          if (!port[resource].contains("firmware")) continue;
+          EXPECT_GE(port[resource]["after"], port[resource]["firmware"]) << port.dump();
+          EXPECT_GE(port[resource]["after"], port[resource]["before"]) << port.dump();
+        }
+      }
+    } else {
+      EXPECT_TRUE(advice["changes"].empty()) << advice["changes"].dump();
+      EXPECT_FALSE(advice["reasons"].empty());
+    }
+  }
+  EXPECT_GT(matched, 0u);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(CommandLine, WrongLines_AreOneLineAndStatusTwoInEveryCommand) {
        "hpcpad simulate: --plug '0000:00:01.0': the port is given twice (as 'PEG slot' before)"},
       {{"advise", "--plug", "PEG slot=" + nvme, "--plug", "0000:00:01.0=" + nvme},
        "hpcpad advise: --plug '0000:00:01.0': the port is given twice (as 'PEG slot' before)"},
-      {{"advise"}, "hpcpad advise: needs --plug PORT=DEVICE (usage: "},
+      {{"advise"}, "hpcpad advise: needs --plug PORT=DEVICE or --match-firmware (usage: "},
       {{"advise", "--plug", "P=D", "a.json", "b.json"}, "hpcpad advise: one platform file at"},
       {{"devpath", "--json"}, "hpcpad devpath: unknown option --json (usage: hpcpad devpath"},
       {{"devpath"}, "hpcpad devpath: give one device path as hex per argument, or -"},

@@ -75,7 +75,7 @@ TEST(FunctionLabel, ProblemsAndNotesNameFunctionsAlike) {
   std::string problemLabel = FunctionLabel(0, b0->bus, b0->device, b0->function, b0->name) + ": ";
   std::string noteLabel = FunctionLabel(0, 0, root->device, root->function, root->name) + ": ";
   ASSERT_FALSE(report.problems.empty());
-  EXPECT_EQ(report.problems[0].rfind(problemLabel, 0), 0u) << report.problems[0];
+  EXPECT_EQ(report.problems[0].Text().rfind(problemLabel, 0), 0u) << report.problems[0].Text();
   std::vector<std::string> notes = ReportNotes(platform, report);
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0].rfind(noteLabel, 0), 0u) << notes[0];

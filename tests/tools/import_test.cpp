@@ -53,7 +53,7 @@ TEST(ImportRealBoards, WholeMachines_BootAndNameExactlyTheirNameableHotPlugRootP
     BootReport report = BootPlatform(platform, BootOptions{});
     ASSERT_TRUE(report.error.empty()) << report.error;
     EXPECT_EQ(report.entryStatus, 0u);
-    EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+    EXPECT_TRUE(report.problems.empty()) << report.problems.front().Text();
 
     std::vector<int> listed, unnamed;
     for (const RootHpcReport& hpc : report.rootHpcs)
@@ -149,7 +149,7 @@ TEST(ImportRealBoards, PartialFiles_ImportOrRefuseInOneLine) {
       ASSERT_TRUE(ParsePlatformText(run.out, "imported", &platform, &error)) << error;
       BootReport report = BootPlatform(platform, BootOptions{});
       EXPECT_TRUE(report.error.empty()) << report.error;
-      EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+      EXPECT_TRUE(report.problems.empty()) << report.problems.front().Text();
       continue;
     }
     EXPECT_EQ(run.status, 1);
@@ -464,7 +464,7 @@ TEST(ImportText, BoardNotNumberedDepthFirst_DividesTheRootPortsReserveBehindItsS
   std::string error;
   ASSERT_TRUE(ImportPlatform({"-"}, kDesktopNotDepthFirst, &platform, &error)) << error;
   BootReport report = BootPlatform(platform, BootOptions{});
-  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front().Text();
   const BootNodeReport& port = report.rootBridges[0].at(1);
   ASSERT_TRUE(port.listedRootHpc);
   EXPECT_EQ(port.reserve.busNumbers, 60u);
@@ -595,6 +595,15 @@ TEST(ImportNotes, ReserveBelowTheFirmwares_IsANoteOrWithStrictAProblem) {
   CommandRun json = Simulate({"--strict", "--json", path});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(nlohmann::json::parse(json.out)["problems"][0], shortfall);
+
+  // What the README tells the reader to do next: the advised board passes.
+  std::string advised = ::testing::TempDir() + "/desktop-matched.json";
+  std::ostringstream adviceOut, adviceErr;
+  ASSERT_EQ(RunAdviseCommand({"--match-firmware", "-o", advised, path}, adviceOut, adviceErr), 0)
+      << adviceErr.str() << adviceOut.str();
+  CommandRun matched = Simulate({"--strict", advised});
+  EXPECT_EQ(matched.status, 0) << matched.out;
+  EXPECT_TRUE(Has(matched.out, "Problems: none")) << matched.out;
 }
 
 // lspci -v writes BARs without "Region N:"; their indexes are counted, a

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -457,6 +458,57 @@ TEST(PlatformFile, KeyType_FollowsTheKeyPathToItsRow) {
   };
   for (const auto& [path, type] : cases) {
     EXPECT_EQ(platform_file::KeyType(path), type) << path;
+  }
+}
+
+// The schema answers a key path with the number there: its type as the
+// format document gives it, its unit and range, and the field itself, which
+// the reference reads and sets (the advice searches through these).
+TEST(PlatformSchema, KeyPathNamesATypedField) {
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* unit;
+    uint64_t max;
+    std::function<uint64_t(const PlatformSpec&)> field;
+  };
+  const Case cases[] = {
+      {"variables.PchSetup.portBusCount[4]", "integer 0..255", "buses", 255,
+       [](const PlatformSpec& p) { return p.pchSetup.portBusCount[4]; }},
+      {"variables.SaSetup.portMemSizeMb[0]", "integer 0..65535", "MiB", 65535,
+       [](const PlatformSpec& p) { return p.saSetup.portMemSizeMb[0]; }},
+      {"variables.PchSetup.portIoSizeKb[27]", "integer 0..255", "KiB", 255,
+       [](const PlatformSpec& p) { return p.pchSetup.portIoSizeKb[27]; }},
+      {"protocols.controllerPadding.records[1].pmemAlignBits", "integer 0..255",
+       "bits of alignment", 255,
+       [](const PlatformSpec& p) { return p.controllerPadding.records[1].pmemAlignBits; }},
+      {"variables.SaSetup.pmem64BitEnable", "switch", "", 255,
+       [](const PlatformSpec& p) { return p.saSetup.pmem64BitEnable; }},
+      {"protocols.saPortPolicy.present", "boolean", "", 1,
+       [](const PlatformSpec& p) { return p.saPortPolicy.protocolPresent ? 1 : 0; }},
+      {"hobs.controllerHandOff.controllers[1].rootPortNumber", "integer 0..255", "", 255,
+       [](const PlatformSpec& p) { return p.controllerHandOffHob.controllers[1].rootPortNumber; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform_file::FieldReference field;
+    ASSERT_TRUE(platform_file::NumberField(c.path, &field));
+    EXPECT_EQ(field.type, c.type);
+    EXPECT_EQ(field.type, platform_file::KeyType(c.path));
+    EXPECT_EQ(field.unit, c.unit);
+    EXPECT_EQ(field.max, c.max);
+    PlatformSpec platform = DefaultPlatform();
+    field.Set(platform, 1);
+    EXPECT_EQ(c.field(platform), 1u);
+    EXPECT_EQ(field.Get(platform), 1u);
+    field.Set(platform, c.max + 1);  // set within the range
+    EXPECT_EQ(field.Get(platform), c.max);
+  }
+  for (const char* path :
+       {"variables.PchSetup.portBusCount[28]", "variables.PchSetup", "variables.PchSetup.raw",
+        "hobs.extra[0].guid", "name", "variables.PchSetup.portBusCount", "no.such.key"}) {
+    platform_file::FieldReference field;
+    EXPECT_FALSE(platform_file::NumberField(path, &field)) << path;
   }
 }
 

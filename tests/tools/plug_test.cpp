@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/boot/resources.h"
+#include "sim/platform/default_platform.h"
 #include "tests/tools/command_run.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/device_file.h"
@@ -47,10 +49,14 @@ std::string WriteTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
+constexpr uint64_t kNeedMinusReserve = ~uint64_t{0};
+
 // need and reserve of buses, memory, prefetchable and I/O; a reserve that
-// misses has missesBy = need - reserve here (every window base is aligned).
+// misses has missesBy = need - reserve here (every window base is aligned)
+// unless the figures say otherwise.
 struct Figures {
   uint64_t need, reserve;
+  uint64_t missesBy = kNeedMinusReserve;
 };
 
 struct PlugCase {
@@ -76,21 +82,23 @@ const PlugCase kExamplePlugs[] = {
      {288 * kMiB, 512 * kMiB},
      {4 * kKiB, 0},
      true},
-    // The setup fields give a PCH or SA root port no prefetchable memory.
+    // The setup fields give a PCH or SA root port no prefetchable memory:
+    // the 288 MiB go to the memory window, as operating systems place them,
+    // and 17 + 288 MiB miss the 256 MiB there by 49 MiB.
     {"EgpuAtPegSlot",
      "PEG slot",
      "egpu.json",
      {3, 16},
-     {17 * kMiB, 256 * kMiB},
-     {288 * kMiB, 0},
+     {305 * kMiB, 256 * kMiB},
+     {288 * kMiB, 0, 49 * kMiB},
      {4 * kKiB, 4 * kKiB},
      false},
     {"EgpuBehindSwitch",
      "bay 1",
      "egpu.json",
      {3, 22},
-     {17 * kMiB, 255 * kMiB},
-     {288 * kMiB, 0},
+     {305 * kMiB, 255 * kMiB},
+     {288 * kMiB, 0, 50 * kMiB},
      {4 * kKiB, 4 * kKiB},
      false},
     // Switch and four downstream ports: 6 buses. USB 1 MiB, Ethernet 2 MiB
@@ -147,9 +155,13 @@ class ExamplePlugTest : public ::testing::TestWithParam<PlugCase> {};
 void ExpectFigures(const nlohmann::json& verdict, Figures figures, const char* what) {
   EXPECT_EQ(verdict["need"], figures.need) << what;
   EXPECT_EQ(verdict["reserve"], figures.reserve) << what;
-  bool fits = figures.need <= figures.reserve;
+  // A need of optional BARs only fits, what cannot be placed left out.
+  bool fits = figures.need <= figures.reserve || verdict["optional"] == true;
   EXPECT_EQ(verdict["fits"], fits) << what;
-  EXPECT_EQ(verdict["missesBy"], fits ? 0 : figures.need - figures.reserve) << what;
+  uint64_t missesBy = figures.missesBy != kNeedMinusReserve ? figures.missesBy
+                      : fits                                ? 0
+                                                            : figures.need - figures.reserve;
+  EXPECT_EQ(verdict["missesBy"], missesBy) << what;
 }
 
 TEST_P(ExamplePlugTest, VerdictMatchesHandWorkedFigures) {
@@ -200,7 +212,7 @@ TEST(Plug, ExactFillAndMissByOneMiB) {
   EXPECT_EQ(memory["need"], memory["reserve"]);
   EXPECT_EQ(memory["fits"], false);
   EXPECT_EQ(memory["missesBy"], 0x80000000u - 0x7FC00000u);
-  EXPECT_NE(memory["note"].get<std::string>().find("not aligned"), std::string::npos);
+  EXPECT_EQ(memory["baseMisaligned"], true);
 }
 
 // "misses by N" is how far the device, placed from the window's base, runs
@@ -237,7 +249,7 @@ TEST(Plug, MissIsNeedMinusReserveOrSaysWhy) {
     EXPECT_EQ(memory["reserve"], c.reserve);
     EXPECT_EQ(memory["missesBy"], c.missesBy);
     bool explained = c.missesBy != c.need - c.reserve || c.need <= c.reserve;
-    EXPECT_EQ(memory.contains("note"), explained) << memory.dump();
+    EXPECT_EQ(memory.value("baseMisaligned", false), explained) << memory.dump();
     CommandRun run = Simulate({"--plug", std::string(c.port) + "=" + device});
     EXPECT_EQ(run.out.find("misses by " + std::to_string(c.missesBy / kMiB) +
                            " MiB (the window's "
@@ -252,8 +264,12 @@ TEST(Plug, TextShowsNeedReserveAndVerdict) {
   EXPECT_EQ(run.status, kNotAllFit) << run.err;
   EXPECT_NE(run.out.find("  00:01.0 \"PEG slot\" <- eGPU enclosure: does not fit\n"
                          "    buses: need 3, reserve 16: fits\n"
-                         "    memory: need 17 MiB, reserve 256 MiB: fits\n"
-                         "    prefetchable: need 288 MiB, reserve 0 B: misses by 288 MiB\n"
+                         "    memory: need 305 MiB, reserve 256 MiB: misses by 49 MiB (with "
+                         "288 MiB of prefetchable memory in it); an operating system may "
+                         "re-size this port's window: 452 MiB of the aperture are free\n"
+                         "    prefetchable: need 288 MiB, reserve 0 B: misses by 49 MiB in the "
+                         "memory window; an operating system may re-size this port's window: "
+                         "452 MiB of the aperture are free\n"
                          "    I/O: need 4 KiB (optional), reserve 4 KiB: fits\n"),
             std::string::npos)
       << run.out;
@@ -261,7 +277,8 @@ TEST(Plug, TextShowsNeedReserveAndVerdict) {
   EXPECT_NE(run.out.find("`-- 01:00.0 switch upstream port \"enclosure switch\", buses 02-03"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("1: 256 MiB memory 64-bit prefetchable unassigned"), std::string::npos);
+  EXPECT_NE(run.out.find("1: 256 MiB memory 64-bit prefetchable unassigned"), std::string::npos)
+      << run.out;
 }
 
 struct RefusedCase {
@@ -497,6 +514,109 @@ TEST(Plug, SamePortTwiceIsRefused) {
 }  // namespace
 
 namespace {
+
+// Hand-worked placements in the PEG slot's memory window made 65 MiB and
+// moved to 0x23F00000 (63 MiB past a 64 MiB boundary), and in the
+// Thunderbolt port's windows (256 MiB of memory, 512 MiB prefetchable above
+// 4 GiB). Items go first-fit, largest alignment first, each at the lowest
+// address its alignment allows; required items before optional ones.
+struct PlacementCase {
+  const char* name;
+  const char* port;
+  std::string functions;
+  PlugResource resource;
+  bool fits;
+  uint64_t missesBy;
+  uint64_t optionalLeft;
+  bool inMemoryWindow;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Endpoint(const std::string& bars) {
+  return R"({"kind": "endpoint", "bars": [)" + bars + "]}";
+}
+
+std::string Bar(int index, const char* type, const char* size, bool prefetchable = false,
+                bool optional = false) {
+  return R"({"index": )" + std::to_string(index) + R"(, "type": ")" + type + R"(", "size": ")" +
+         size + "\"" + (prefetchable ? R"(, "prefetchable": true)" : "") +
+         (optional ? R"(, "optional": true)" : "") + "}";
+}
+
+const PlacementCase kPlacements[] = {
+    // 64 MiB at 0x24000000, 1 MiB in the hole below it at 0x23F00000.
+    {"HoleBelowTheFirstBoundary", "PEG slot",
+     Endpoint(Bar(0, "memory32", "64 MiB") + ", " + Bar(1, "memory32", "1 MiB")),
+     PlugResource::Memory, true, 0, 0, false},
+    // The hole holds 1 MiB, not a 2 MiB aligned 2 MiB: the window must
+    // grow by 2 MiB (0x28000000 to 0x28200000), not by need - reserve.
+    {"HoleTooSmallForTheAlignment", "PEG slot",
+     Endpoint(Bar(0, "memory32", "64 MiB") + ", " + Bar(1, "memory32", "2 MiB")),
+     PlugResource::Memory, false, 2 * kMiB, 0, false},
+    // The required 32 MiB at 0x24000000; no 64 MiB aligned room is left for
+    // the optional 64 MiB, which stays unassigned: the device fits.
+    {"OptionalBarLeftOut", "PEG slot",
+     Endpoint(Bar(0, "memory32", "32 MiB") + ", " + Bar(1, "memory32", "64 MiB", false, true)),
+     PlugResource::Memory, true, 0, 64 * kMiB, false},
+    // Behind a bridge of the device the same two BARs make one 96 MiB
+    // window, 64 MiB aligned, which is required as a whole: from 0x24000000
+    // it ends at 0x2A000000, 32 MiB past the window's end at 0x28000000.
+    {"OptionalBarBehindABridgeCounts", "PEG slot",
+     R"({"kind": "switchUpstream", "children": [)" +
+         Endpoint(Bar(0, "memory32", "32 MiB") + ", " + Bar(1, "memory32", "64 MiB", false, true)) +
+         "]}",
+     PlugResource::Memory, false, 32 * kMiB, 0, false},
+    // A 32-bit prefetchable BAR cannot lie in a window above 4 GiB: it goes
+    // to the memory window.
+    {"Prefetchable32BitBelowA64BitWindow", "Thunderbolt port 0",
+     Endpoint(Bar(0, "memory32", "64 MiB", true)), PlugResource::Prefetchable, true, 0, 0, true},
+    // No prefetchable window at the PEG slot: a 64-bit prefetchable BAR goes
+    // to the memory window (65 MiB: 64 MiB at 0x24000000 fits).
+    {"Prefetchable64BitWithoutAWindow", "PEG slot", Endpoint(Bar(0, "memory64", "64 MiB", true)),
+     PlugResource::Prefetchable, true, 0, 0, true},
+};
+
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, FirstFitIntoHoles) {
+  const PlacementCase& c = GetParam();
+  PlatformSpec platform = DefaultPlatform();
+  platform.saSetup.portMemSizeMb[0] = 65;
+  platform.apertures[0].mem32.base = 0x23F00000;
+  std::string board = WriteTemp(std::string(c.name) + "-board.json", FormatPlatformText(platform));
+  std::string device =
+      WriteTemp(std::string(c.name) + ".json", R"({"functions": [)" + c.functions + "]}");
+  CommandRun run = Simulate({"--json", "--plug", std::string(c.port) + "=" + device, board});
+  nlohmann::json report = nlohmann::json::parse(run.out);
+  const char* keys[] = {"buses", "memory", "prefetchable", "io"};
+  const nlohmann::json& verdict = report["plugs"][0][keys[static_cast<size_t>(c.resource)]];
+  EXPECT_EQ(verdict["fits"], c.fits) << verdict.dump();
+  EXPECT_EQ(verdict["missesBy"], c.missesBy) << verdict.dump();
+  EXPECT_EQ(verdict["optionalLeft"], c.optionalLeft) << verdict.dump();
+  EXPECT_EQ(verdict["inMemoryWindow"], c.inMemoryWindow) << verdict.dump();
+  EXPECT_EQ(run.status, c.fits ? kAllFit : kNotAllFit) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, ::testing::ValuesIn(kPlacements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A miss at a root port says how much of the aperture an operating system
+// could re-size the window into; behind a switch it cannot.
+TEST(Plug, MissSaysWhetherTheWindowCanBeResized) {
+  std::string big =
+      WriteTemp("big.json", R"({"functions": [)" + Endpoint(Bar(0, "memory32", "512 MiB")) + "]}");
+  CommandRun root = Simulate({"--plug", "PEG slot=" + big});
+  EXPECT_NE(root.out.find("an operating system may re-size this port's window: 452 MiB of the "
+                          "aperture are free"),
+            std::string::npos)
+      << root.out;
+  CommandRun behind = Simulate({"--plug", "bay 1=" + big});
+  EXPECT_NE(behind.out.find("an operating system cannot re-size this port's window without "
+                            "enumerating the switch above it again"),
+            std::string::npos)
+      << behind.out;
+}
 
 // A BAR's size and a tree's depth read by one rule in device files and
 // platform files: the same text gives the same bytes, or the same error.

@@ -79,7 +79,11 @@ BootReport SmallReport() {
   endpoint.device = 31;
   report.rootBridges[0] = {root, endpoint};
 
-  report.problems = {"00:1C.4: example problem"};
+  BootProblem problem;
+  problem.kind = ProblemKind::NoBusLeft;
+  problem.device = 0x1C;
+  problem.function = 4;
+  report.problems = {problem};
   report.configReadsKnown = true;
   report.configReads = 1234;
   return report;
@@ -115,7 +119,8 @@ TEST(Report, TextShowsListTreeReservesProblemsAndReads) {
             "Root bridge 1: no functions\n"
             "\n"
             "Problems: 1\n"
-            "  - 00:1C.4: example problem\n"
+            "  - root bridge 0, 00:1C.4: no bus number left for the bus below it (buses 01-FF are "
+            "taken)\n"
             "Configuration reads by the driver: 1234 (about 1.2 ms of boot time at about 1 µs a "
             "read)\n"
             "  padding requests at root ports: 1 request, 0 reads\n"
@@ -194,7 +199,10 @@ TEST(Report, UnnumberedBridgeAndListedPortWithoutSlotSaySo) {
 TEST(Report, NamesAreEscapedInTextAndJson) {
   BootReport report = SmallReport();
   report.rootBridges[0][0].name = "x\n|-- 00:00.0 forged\x1B[31m\xFF";
-  report.problems = {"root bridge 0, 00:1C.4 \"x\n\x1B[2J\": example"};
+  BootProblem problem;
+  problem.kind = ProblemKind::NoBusLeft;
+  problem.name = "x\n\x1B[2J";
+  report.problems = {problem};
   std::ostringstream text, json;
   WriteTextReport("board\x1B]0;title\x07", report, {"a note\nwith a break"}, text);
   WriteJsonReport("board\x1B]0;title\x07", report, {}, json);
@@ -206,8 +214,9 @@ TEST(Report, NamesAreEscapedInTextAndJson) {
   EXPECT_NE(text.str().find("Platform: board\\u001B]0;title\\u0007\n"), std::string::npos);
   EXPECT_NE(text.str().find("\"x\\n|-- 00:00.0 forged\\u001B[31m\\xFF\", buses"), std::string::npos)
       << text.str();
-  EXPECT_NE(text.str().find("  - root bridge 0, 00:1C.4 \"x\\n\\u001B[2J\": example\n"),
-            std::string::npos);
+  EXPECT_NE(text.str().find("  - root bridge 0, 00:00.0 \"x\\n\\u001B[2J\": no bus number left"),
+            std::string::npos)
+      << text.str();
   EXPECT_NE(text.str().find("  - a note\\nwith a break\n"), std::string::npos);
   EXPECT_EQ(text.str().find("forged\n"), std::string::npos);
   nlohmann::json parsed = nlohmann::json::parse(json.str());

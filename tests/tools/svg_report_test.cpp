@@ -1,6 +1,6 @@
-// The picture agrees with the verdicts: a need that misses by optional BARs
-// only, which the text calls fitting, is drawn in its own colour, named in
-// the legend, not in the red of a miss.
+// The picture agrees with the verdicts: a need that fits with optional BARs
+// left out is drawn in its own colour, named in the legend, not in the red
+// of a miss; each plugged port's verdict is printed under its bars.
 #include "tools/report/svg_report.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(SvgReport, OptionalMissHasItsOwnColourAndLegend) {
   // At Thunderbolt port 0 the eGPU fits but for its optional I/O BAR; at
-  // the PEG slot its prefetchable memory misses.
+  // the PEG slot its memory misses, with the prefetchable memory in it.
   std::vector<PlugArgument> plugs(2);
   std::string error;
   ASSERT_TRUE(ParsePlugArgument("Thunderbolt port 0=" + kDevices + "egpu.json", &plugs[0], &error))
@@ -37,9 +37,12 @@ TEST(SvgReport, OptionalMissHasItsOwnColourAndLegend) {
 
   std::string svg = SvgReport("default", report);
   const std::string red = "fill=\"#d43c3c\"", amber = "fill=\"#e8a33d\"";
-  // One in the legend, one for the miss each.
-  EXPECT_EQ(Count(svg, red), 2u) << svg;
-  EXPECT_EQ(Count(svg, amber), 2u) << svg;
+  // Bars: one in the legend, one for each miss (memory and prefetchable).
+  EXPECT_EQ(Count(svg, red + "/>"), 3u) << svg;
+  EXPECT_EQ(Count(svg, amber + "/>"), 2u) << svg;
+  // The verdicts under the bars, in their colours.
+  EXPECT_EQ(Count(svg, red + ">misses by 49 MiB</text>"), 2u) << svg;
+  EXPECT_EQ(Count(svg, amber + ">fits, optional left out</text>"), 1u) << svg;
   EXPECT_NE(svg.find(">optional, left out</text>"), std::string::npos);
 }
 

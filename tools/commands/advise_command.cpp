@@ -1,6 +1,6 @@
-// hpcpad advise: the smallest setup amounts with which every listed device fits at its port
-// at once, as the platform-file fields to change, checked by simulating the
-// advised platform again.
+// hpcpad advise: settings with which every listed device fits at its port at
+// once, raised from the board's own, as the platform-file fields to change,
+// checked by simulating the advised platform again.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "sim/platform/default_platform.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/command_outputs.h"
+#include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/commands/platform_operand.h"
 #include "tools/fit/advise.h"
@@ -28,21 +29,31 @@ constexpr const char* kPrefix = "hpcpad advise: ";
 
 constexpr OptionSpec kOptions[] = {
     {"--json", nullptr, "the same facts as one JSON object"},
+    {"--smallest", nullptr,
+     "search every amount down to the smallest that fits; a warning names each port whose "
+     "reserve that shrinks"},
+    {"-o", "FILE", "write the advised platform file", kOutputPath},
     {"--svg", "FILE", "draw the check's tree, the reserves beside the needs, as a picture",
      kOutputPath},
     {"--plug", "PORT=DEVICE",
      "a device (a device file or an lspci dump) for the hot-plug port (bb:dd.f or its name); at "
-     "least one",
-     kRepeatable | kRequired},
+     "least one, unless --match-firmware is given",
+     kRepeatable},
+    {"--match-firmware", nullptr,
+     "give every hot-plug port of an imported board at least the reserve the machine's "
+     "firmware gave it"},
 };
 
 }  // namespace
 
 const CommandUsage kAdviseUsage = {
     Options(kOptions), "[PLATFORM.json]",
-    "Finds the smallest setup amounts of PLATFORM.json (without it, the built-in\n"
-    "default board) with which every device fits at its port at once, prints\n"
-    "the platform-file fields to change, and checks them by simulating the\n"
+    "Finds settings of PLATFORM.json (without it, the built-in default board)\n"
+    "with which every device fits at its port at once: starting from the\n"
+    "board's own, it only raises amounts and changes as few fields as it can\n"
+    "(the amounts, the hot-plug switches, 64-bit prefetchable memory, the\n"
+    "overrides). It prints the platform-file fields to change, every hot-plug\n"
+    "port's reserve before -> after, and checks the advice by simulating the\n"
     "advised platform again with the devices plugged.\n",
     "Exit status: 0 every device fits with the advice, 3 not every device can\n"
     "fit, 1 a file that cannot be used, 2 a wrong command line.\n"
@@ -66,7 +77,7 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
   if (advice.changes.empty() && !advice.reasons.empty()) {
     out << "Change nothing.\n";
   } else if (advice.changes.empty()) {
-    out << "Change nothing: the settings are already the smallest that fit.\n";
+    out << "Change nothing: every device fits with the settings as they are.\n";
   } else {
     out << "Change " << advice.changes.size() << (advice.changes.size() == 1 ? " field" : " fields")
         << " of the platform file:\n";
@@ -80,12 +91,24 @@ void WriteText(const std::string& name, const Advice& advice, std::ostream& out)
     for (const std::string& reason : advice.reasons)
       out << "  - " << EscapeControls(reason) << "\n";
   }
+  for (const std::string& warning : advice.warnings) {
+    out << "warning: " << EscapeControls(warning) << "\n";
+  }
+  out << "\nReserves of the hot-plug ports, before -> after: " << advice.reserves.size() << "\n";
+  for (const ReserveChange& change : advice.reserves) {
+    out << "  " << EscapeControls(change.after.label) << ": " << ReserveChangeText(change) << "\n";
+  }
   out << "\nCheck: simulated again with the advised values";
   WritePlugSection(advice.check, out);
-  out << "\n" << (advice.fits ? "Every device fits." : "Not every device fits.") << "\n";
+  const char* verdicts[2][2] = {{"Not every device fits.", "Every device fits."},
+                                {"Not every device fits and not every hot-plug port holds the "
+                                 "firmware's reserve.",
+                                 "Every device fits and every hot-plug port holds at least the "
+                                 "firmware's reserve."}};
+  out << "\n" << verdicts[advice.matchedFirmware ? 1 : 0][advice.fits ? 1 : 0] << "\n";
   if (!advice.check.problems.empty()) {
     out << "Problems of the advised boot: " << advice.check.problems.size() << "\n";
-    for (const std::string& problem : advice.check.problems) {
+    for (const std::string& problem : ProblemTexts(advice.check.problems)) {
       out << "  - " << EscapeControls(problem) << "\n";
     }
   }
@@ -103,8 +126,20 @@ void WriteJson(const std::string& name, const Advice& advice, std::ostream& out)
   root["changes"] = std::move(changes);
   root["fits"] = advice.fits;
   root["reasons"] = advice.reasons;
+  root["warnings"] = advice.warnings;
+  constexpr const char* kKeys[kPlugResources] = {"buses", "memory", "prefetchable", "io"};
+  nlohmann::ordered_json reserves = nlohmann::ordered_json::array();
+  for (const ReserveChange& change : advice.reserves) {
+    nlohmann::ordered_json port = {{"port", change.after.label}};
+    for (size_t r = 0; r < kPlugResources; ++r) {
+      port[kKeys[r]] = {{"before", change.before.amounts[r]}, {"after", change.after.amounts[r]}};
+      if (change.after.firmwareKnown) port[kKeys[r]]["firmware"] = change.after.firmware[r];
+    }
+    reserves.push_back(std::move(port));
+  }
+  root["reserves"] = std::move(reserves);
   root["check"] = PlugsJson(advice.check);
-  root["problems"] = advice.check.problems;
+  root["problems"] = ProblemTexts(advice.check.problems);
   out << root.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
@@ -116,6 +151,11 @@ int Advise(const CommandLine& line, CommandIo& io) {
   if (!ReadPlatformOperand(line, &platformPath, &error) ||
       !CheckPlugTexts(line.Values("--plug"), &error)) {
     return RefuseCommandLine(err, kPrefix, error);
+  }
+  if (line.Values("--plug").empty() && !line.Has("--match-firmware")) {
+    return RefuseCommandLine(
+        err, kPrefix,
+        "needs --plug PORT=DEVICE or --match-firmware (" + UsageLine(*FindCommand("advise")) + ")");
   }
   // The platform file before it is read, the device files once the plugs are
   // read.
@@ -134,13 +174,18 @@ int Advise(const CommandLine& line, CommandIo& io) {
     return RefuseCommandLine(err, kPrefix, error);
   }
   Advice advice;
-  if (!AdviseSettings(platform, plugs, &advice, &error)) {
+  AdviseOptions options;
+  options.smallest = line.Has("--smallest");
+  options.matchFirmware = line.Has("--match-firmware");
+  if (!AdviseSettings(platform, plugs, options, &advice, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;
   }
   OutputFiles outputs;
   if ((line.Has("--svg") &&
        !outputs.Stage(line.Value("--svg"), SvgReport(platform.name, advice.check), &error)) ||
+      (line.Has("-o") &&
+       !outputs.Stage(line.Value("-o"), FormatPlatformText(advice.advised), &error)) ||
       !outputs.Commit(out, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
     return kExitFailed;

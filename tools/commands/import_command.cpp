@@ -1,6 +1,8 @@
-// hpcpad import [--chipset 3|4|5] FILE|-: reads lspci output of a board and
-// writes a platform file that `hpcpad simulate` boots. Bad input is one line
-// "hpcpad import: FILE:LINE: ..." and exit status 1, with nothing written to
+// hpcpad import [--chipset 3|4|5] [--variable NAME=FILE [--raw]] FILE|- and
+// hpcpad import --live [ROOT]: reads lspci output of a board, or the PCI tree
+// and setup variables of the running machine, and writes a platform file that
+// `hpcpad simulate` boots. Bad input is one line "hpcpad import: FILE:LINE:
+// ..." (or the function's folder) and exit status 1, with nothing written to
 // standard output.
 #include <filesystem>
 #include <iostream>
@@ -13,6 +15,8 @@
 #include "tools/commands/command_table.h"
 #include "tools/commands/commands.h"
 #include "tools/files/file_input.h"
+#include "tools/live/live_import.h"
+#include "tools/live/setup_variable_files.h"
 #include "tools/lspci/board_import.h"
 #include "tools/lspci/lspci_parse.h"
 #include "tools/platform/platform_file.h"
@@ -26,6 +30,15 @@ constexpr OptionSpec kOptions[] = {
     {"--chipset", "3|4|5",
      "lay that chipset generation's Device ID at 00:1f.0 instead of the one derived from the "
      "dump"},
+    {"--live", nullptr,
+     "read the running machine instead: its PCI tree from ROOT/sys/bus/pci/devices (ROOT is / "
+     "by default; as root all 4096 bytes of every function, else only 64) and Setup, SaSetup "
+     "and PchSetup from ROOT/sys/firmware/efi/efivars"},
+    {"--variable", "NAME=FILE",
+     "lay the setup variable NAME (Setup, SaSetup or PchSetup) from a saved efivarfs file: 4 "
+     "bytes of attributes, then the data",
+     kRepeatable},
+    {"--raw", nullptr, "the --variable files hold the data alone"},
 };
 
 // Where standard input is read (FILE is -), as errors name it.
@@ -34,22 +47,55 @@ constexpr const char* kStandardInput = "standard input";
 }  // namespace
 
 const CommandUsage kImportUsage = {
-    Options(kOptions), "FILE|-",
-    "Reads lspci output of a board (FILE, or standard input with -) and writes a\n"
-    "platform file that hpcpad simulate boots to standard output. lspci -x, -xxx\n"
-    "or -xxxx dumps, with or without the -v text, and -v to -vvv text alone are\n"
-    "read, quoted in mail or not; sudo lspci -vvnn -xxx gives all the import uses.\n",
+    Options(kOptions), "FILE|- (with --live: [ROOT])",
+    "Reads lspci output of a board (FILE, or standard input with -), or with --live\n"
+    "the running machine, and writes a platform file that hpcpad simulate boots to\n"
+    "standard output. lspci -x, -xxx or -xxxx dumps, with or without the -v text,\n"
+    "and -v to -vvv text alone are read, quoted in mail or not; sudo lspci -vvnn\n"
+    "-xxx gives all the import uses.\n",
     "What the listing lacks or the import leaves out is said on standard error\n"
     "and in the file's description. A bad input is one line\n"
-    "\"hpcpad import: FILE:LINE: ...\" and exit status 1; a wrong command line is\n"
-    "one line and status 2.\n"};
+    "\"hpcpad import: FILE:LINE: ...\" and exit status 1; a variable that cannot\n"
+    "be used is one line, and the import goes on without it; a wrong command line\n"
+    "is one line and status 2.\n"};
 
 namespace {
 
-// The input and the options; false with one line in *error for a chipset
-// the driver does not know, no input, or a second one.
-bool ReadArguments(const CommandLine& line, std::string* path, ImportOptions* options,
+// --variable NAME=FILE..., each name once, read as --raw says.
+bool ReadVariables(const CommandLine& line, std::vector<SetupVariableFile>* variables,
                    std::string* error) {
+  for (const std::string& value : line.Values("--variable")) {
+    size_t equals = value.find('=');
+    std::string name = value.substr(0, equals);
+    if (equals == std::string::npos || equals + 1 == value.size() || !IsSetupVariableName(name)) {
+      std::string names;
+      for (const std::string& known : SetupVariableNames()) {
+        names += (names.empty() ? "" : ", ") + known;
+      }
+      *error =
+          "--variable needs NAME=FILE with NAME one of " + names + ", got " + ShownArgument(value);
+      return false;
+    }
+    for (const SetupVariableFile& given : *variables) {
+      if (given.name == name) {
+        *error = "--variable " + name + " is given twice; one file for each variable";
+        return false;
+      }
+    }
+    variables->push_back({name, value.substr(equals + 1), line.Has("--raw")});
+  }
+  if (line.Has("--raw") && variables->empty()) {
+    *error = "--raw reads the --variable files as data alone; give --variable NAME=FILE too";
+    return false;
+  }
+  return true;
+}
+
+// The input and the options; false with one line in *error for a chipset
+// the driver does not know, a variable option that does not hold, no input,
+// or a second one. With --live the input is ROOT, / when none is given.
+bool ReadArguments(const CommandLine& line, std::string* path, ImportOptions* options,
+                   std::vector<SetupVariableFile>* variables, std::string* error) {
   const std::string& chipset = line.Value("--chipset");
   if (line.Has("--chipset")) {
     int generation = chipset.size() == 1 ? chipset[0] - '0' : 0;
@@ -59,6 +105,11 @@ bool ReadArguments(const CommandLine& line, std::string* path, ImportOptions* op
       return false;
     }
     options->chipsetGeneration = generation;
+  }
+  if (!ReadVariables(line, variables, error)) return false;
+  if (line.Has("--live") && line.operands.empty()) {
+    *path = "/";
+    return true;
   }
   if (line.operands.empty() || line.operands[0].empty()) {
     *error = "no input given (" + UsageLine(*FindCommand("import")) + ")";
@@ -86,16 +137,45 @@ std::string BoardName(const std::string& path) {
   return std::filesystem::path(path).stem().string();
 }
 
+// What the import reads, as the output must not replace it: the input (ROOT
+// with --live, a folder no output is) and the saved variables.
+std::vector<NamedPath> ImportInputs(const std::string& path,
+                                    const std::vector<SetupVariableFile>& variables) {
+  std::vector<NamedPath> inputs = {{"the input", path}};
+  for (const SetupVariableFile& variable : variables) {
+    inputs.push_back({"the " + variable.name + " file", variable.path});
+  }
+  return inputs;
+}
+
+// --live: the running machine under ROOT.
+int ImportLive(const std::string& root, const ImportOptions& options,
+               const std::vector<SetupVariableFile>& variables, CommandIo& io) {
+  PlatformSpec platform;
+  std::vector<std::string> notices;
+  std::string error;
+  if (!ImportLiveBoard(root, options, variables, &platform, &notices, &error)) {
+    io.err << kPrefix << EscapeControls(error) << "\n";
+    return kExitFailed;
+  }
+  platform.name = "live machine";
+  for (const std::string& notice : notices) io.err << kPrefix << EscapeControls(notice) << "\n";
+  io.out << FormatPlatformText(platform);
+  return kExitOk;
+}
+
 int Import(const CommandLine& line, CommandIo& io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
   std::string error, path;
   ImportOptions options;
-  // The platform file goes to standard output, which may be the input file.
-  if (!ReadArguments(line, &path, &options, &error) ||
-      !CheckOutputs(line, {{"the input", path}}, out, &error)) {
+  std::vector<SetupVariableFile> variables;
+  // The platform file goes to standard output, which may be an input file.
+  if (!ReadArguments(line, &path, &options, &variables, &error) ||
+      !CheckOutputs(line, ImportInputs(path, variables), out, &error)) {
     return RefuseCommandLine(err, kPrefix, error);
   }
+  if (line.Has("--live")) return ImportLive(path, options, variables, io);
   std::string text;
   if (!ReadInput(path, io.in, &text, &error)) {
     err << kPrefix << EscapeControls(error) << "\n";
@@ -128,6 +208,9 @@ int Import(const CommandLine& line, CommandIo& io) {
   for (const std::string& notice : notices) {
     err << kPrefix << shownPath << ": " << EscapeControls(notice) << "\n";
   }
+  notices.clear();
+  LaySetupVariables(variables, &platform, &notices);
+  for (const std::string& notice : notices) err << kPrefix << EscapeControls(notice) << "\n";
   out << FormatPlatformText(platform);
   return kExitOk;
 }

@@ -158,7 +158,10 @@ int Simulate(const CommandLine& line, CommandIo& io) {
   }
   if (line.Has("--strict")) {
     for (std::string& shortfall : FirmwareShortfalls(report)) {
-      report.problems.push_back(std::move(shortfall));
+      BootProblem problem;
+      problem.kind = ProblemKind::FirmwareShortfall;
+      problem.detail = std::move(shortfall);
+      report.problems.push_back(std::move(problem));
     }
   }
   NoteOptions noteOptions;

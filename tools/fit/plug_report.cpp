@@ -29,11 +29,28 @@ std::string AmountText(PlugResource resource, uint64_t amount) {
 }
 
 std::string VerdictText(PlugResource resource, const ResourceVerdict& verdict) {
-  if (verdict.fits) return "fits";
-  std::string text = "misses by " + AmountText(resource, verdict.missesBy);
-  if (!verdict.note.empty()) text += " (" + verdict.note + ")";
-  if (verdict.optional) text += "; optional, left unassigned";
-  return text;
+  std::string where = verdict.inMemoryWindow ? " in the memory window" : "";
+  std::string optional =
+      verdict.optionalLeft == 0
+          ? ""
+          : "; optional, " + AmountText(resource, verdict.optionalLeft) + " left unassigned";
+  if (verdict.fits) return "fits" + where + optional;
+  std::string text = "misses by " + AmountText(resource, verdict.missesBy) + where;
+  if (verdict.baseMisaligned) {
+    text += " (the window's base is not aligned enough for the largest BAR)";
+  }
+  if (verdict.fromPrefetchable != 0) {
+    text += " (with " + AmountText(resource, verdict.fromPrefetchable) +
+            " of prefetchable memory in it)";
+  }
+  if (resource == PlugResource::Buses) return text;
+  if (verdict.atRootPort) {
+    return text + "; an operating system may re-size this port's window: " +
+           ResourceSizeText(verdict.apertureFree) + " of the aperture are free";
+  }
+  return text +
+         "; an operating system cannot re-size this port's window without enumerating "
+         "the switch above it again";
 }
 
 void WritePlugSection(const BootReport& report, std::ostream& out) {
@@ -68,7 +85,13 @@ OrderedJson PlugsJson(const BootReport& report) {
       entry["fits"] = verdict.fits;
       entry["missesBy"] = verdict.missesBy;
       entry["optional"] = verdict.optional;
-      if (!verdict.note.empty()) entry["note"] = verdict.note;
+      entry["optionalLeft"] = verdict.optionalLeft;
+      entry["inMemoryWindow"] = verdict.inMemoryWindow;
+      if (!verdict.fits && r != static_cast<size_t>(PlugResource::Buses)) {
+        entry["baseMisaligned"] = verdict.baseMisaligned;
+        entry["atRootPort"] = verdict.atRootPort;
+        entry["apertureFree"] = verdict.apertureFree;
+      }
       object[kResourceKeys[r]] = std::move(entry);
     }
     plugs.push_back(std::move(object));

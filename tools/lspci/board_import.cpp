@@ -635,9 +635,12 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
 
   *platform = PlatformSpec{};
   std::vector<std::string> facts;
-  facts.push_back("Imported from lspci output: " + std::to_string(dump.functions.size()) +
-                  " functions, " + std::to_string(extendedCount) + " with 4096 bytes of hex, " +
-                  std::to_string(synthesisedCount) + " synthesised from lspci's text.");
+  facts.push_back(!options.source.empty()
+                      ? options.source
+                      : "Imported from lspci output: " + std::to_string(dump.functions.size()) +
+                            " functions, " + std::to_string(extendedCount) +
+                            " with 4096 bytes of hex, " + std::to_string(synthesisedCount) +
+                            " synthesised from lspci's text.");
   for (size_t r = 0; r < roots.size(); ++r) {
     for (const TreeNode& tree : roots[r].functions) {
       platform->rootBridges[r].push_back(MakeNode(dump, converted, tree, facts));
@@ -651,7 +654,7 @@ bool ImportBoard(const LspciDump& dump, const ImportOptions& options, PlatformSp
     facts.push_back(message + ".");
     notices->push_back(message);
   }
-  DescribeListingGaps(dump, converted.synthesised, &facts, notices);
+  if (options.listingGaps) DescribeListingGaps(dump, converted.synthesised, &facts, notices);
 
   std::vector<RootPort> ports;
   for (PciNodeSpec& node : platform->rootBridges[0]) {

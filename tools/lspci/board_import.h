@@ -13,6 +13,12 @@
 
 struct ImportOptions {
   int chipsetGeneration = 0;  // 0: the dumped chipset; 3, 4 or 5: that generation's Device ID
+  // The description's first sentence, what the functions were read from;
+  // empty: the lspci output's counts.
+  std::string source;
+  // Whether to say what an lspci listing lacks (listing_gaps); a reader of
+  // another source says what its own lacks.
+  bool listingGaps = true;
 };
 
 // Builds the platform. Every derived value is a sentence of

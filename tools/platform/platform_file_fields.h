@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -50,6 +51,16 @@ struct KeyTable {
   std::vector<std::pair<std::string, std::string>> keys;  // key and type, in table order
 };
 
+// A number a key path names, typed as its row gives it: where it lies below
+// the record the path starts from, its width, its range and its unit.
+struct NumberAt {
+  std::string type;       // as the format document gives it
+  const char* unit = "";  // what one step of it is ("MiB", "buses"), "" for a count or a switch
+  uint64_t max = 0;
+  size_t width = 0;  // bytes of the integer; 0 for a boolean
+  std::function<void*(void*)> locate = [](void* record) { return record; };
+};
+
 template <typename Record>
 struct FieldRow {
   const char* key;
@@ -64,6 +75,10 @@ struct FieldRow {
   // The type of the value at rest below this key ("[0].present"), "" when
   // none is there; null for a value that holds no keys a path can name.
   std::string (*typeAt)(const std::string& rest) = nullptr;
+  // The number at rest below this key (rest empty: the key's own value);
+  // false when no number is there. Null for a value that holds none.
+  bool (*numberAt)(const std::string& rest, NumberAt* out) = nullptr;
+  const char* unit = nullptr;  // of the number (or the numbers of an array) at this key
 };
 
 enum class Writing {
@@ -219,7 +234,28 @@ std::string SectionTypeAt(const Section<Record>& section, const std::string& pat
   return "";
 }
 
+// The number at path below the section ("busCount", "records[0].busCount").
+template <typename Record>
+bool SectionNumberAt(const Section<Record>& section, const std::string& path, NumberAt* out) {
+  size_t end = path.find_first_of(".[");
+  std::string key = path.substr(0, end);
+  std::string rest = end == std::string::npos ? "" : path.substr(end);
+  for (const FieldRow<Record>& row : section) {
+    if (key != row.key) continue;
+    if (row.numberAt == nullptr || !row.numberAt(rest, out)) return false;
+    if (row.unit != nullptr && *out->unit == '\0') out->unit = row.unit;
+    return true;
+  }
+  return false;
+}
+
 // --- codecs
+
+// Codecs of numbers give their largest value as kMax.
+template <typename Codec, typename = void>
+struct HasMax : std::false_type {};
+template <typename Codec>
+struct HasMax<Codec, std::void_t<decltype(Codec::kMax)>> : std::true_type {};
 
 // "integer " / "integers " / "" before a range.
 inline std::string Noun(TypeForm form, const char* one, const char* many) {
@@ -241,12 +277,24 @@ struct Scalar {
   static std::string TypeAt(const std::string& rest) {
     return rest.empty() ? Codec::Type(TypeForm::kOne) : "";
   }
+  static bool NumberAtPath(const std::string& rest, NumberAt* out) {
+    if constexpr (HasMax<Codec>::value) {
+      if (!rest.empty()) return false;
+      out->type = Codec::Type(TypeForm::kOne);
+      out->max = Codec::kMax;
+      out->width = std::is_same_v<T, bool> ? 0 : sizeof(T);
+      return true;
+    } else {
+      return false;
+    }
+  }
 };
 
 // An integer 0..Max, written as a JSON number.
 template <typename T, uint64_t Max = std::numeric_limits<T>::max()>
 struct Integer : Scalar<Integer<T, Max>, T> {
   static_assert(Max <= std::numeric_limits<T>::max(), "the range does not fit the field");
+  static constexpr uint64_t kMax = Max;
   static void Read(const Json& value, const std::string& path, T* out, Reading&) {
     *out = static_cast<T>(ReadUnsigned(value, path, Max));
   }
@@ -259,6 +307,7 @@ struct Integer : Scalar<Integer<T, Max>, T> {
 // An identity or a register, written "0x7A80" with every digit of its width.
 template <typename T>
 struct HexInteger : Scalar<HexInteger<T>, T> {
+  static constexpr uint64_t kMax = std::numeric_limits<T>::max();
   static void Read(const Json& value, const std::string& path, T* out, Reading&) {
     *out = static_cast<T>(ReadUnsigned(value, path, std::numeric_limits<T>::max()));
   }
@@ -283,6 +332,7 @@ struct ByteSize : Scalar<ByteSize, uint64_t> {
 
 // A byte the firmware takes as on or off: true, false or the byte itself.
 struct Switch : Scalar<Switch, uint8_t> {
+  static constexpr uint64_t kMax = 0xFF;
   static void Read(const Json& value, const std::string& path, uint8_t* out, Reading&) {
     *out = ReadSwitch(value, path);
   }
@@ -291,6 +341,7 @@ struct Switch : Scalar<Switch, uint8_t> {
 };
 
 struct Boolean : Scalar<Boolean, bool> {
+  static constexpr uint64_t kMax = 1;
   static void Read(const Json& value, const std::string& path, bool* out, Reading&) {
     *out = ReadBool(value, path);
   }
@@ -367,6 +418,16 @@ struct UpTo {
     if (!PathIndex(rest, &index, &next) || index >= N) return "";
     return Element::TypeAt(rest.substr(next));
   }
+  static bool NumberAtPath(const std::string& rest, NumberAt* out) {
+    size_t index = 0, next = 0;
+    if (!PathIndex(rest, &index, &next) || index >= N) return false;
+    if (!Element::NumberAtPath(rest.substr(next), out)) return false;
+    auto inner = out->locate;
+    out->locate = [inner, index](void* array) {
+      return inner(&(*static_cast<Value*>(array))[index]);
+    };
+    return true;
+  }
 };
 
 // In a row: an array of Element as long as the field's std::array.
@@ -395,6 +456,9 @@ struct Object {
   static std::string TypeAt(const std::string& rest) {
     if (rest.empty()) return Type(TypeForm::kOne);
     return rest[0] == '.' ? SectionTypeAt(kSection, rest.substr(1)) : "";
+  }
+  static bool NumberAtPath(const std::string& rest, NumberAt* out) {
+    return !rest.empty() && rest[0] == '.' && SectionNumberAt(kSection, rest.substr(1), out);
   }
 };
 
@@ -428,6 +492,8 @@ struct ListOf {
     if (!PathIndex(rest, &index, &next) || next == rest.size() || rest[next] != '.') return "";
     return SectionTypeAt(kSection, rest.substr(next + 1));
   }
+  // The elements of a list are not there before a file gives them.
+  static bool NumberAtPath(const std::string&, NumberAt*) { return false; }
 };
 
 // --- rows
@@ -466,6 +532,12 @@ struct Bound {
     return Resolved::Write(record.*Member, reference.*Member, always);
   }
   static void Given(Record* record) { record->*Member = static_cast<Value>(1); }
+  static bool NumberAtPath(const std::string& rest, NumberAt* out) {
+    if (!Resolved::NumberAtPath(rest, out)) return false;
+    auto inner = out->locate;
+    out->locate = [inner](void* record) { return inner(&(static_cast<Record*>(record)->*Member)); };
+    return true;
+  }
 };
 
 // The row of a key whose value Codec reads into Member.
@@ -475,6 +547,14 @@ constexpr FieldRow<typename Bound<Member, Codec>::Record> Field(const char* key)
   FieldRow<typename B::Record> row = {key, &B::Resolved::Type, &B::Read, &B::Write,
                                       &B::Resolved::Tables};
   row.typeAt = &B::Resolved::TypeAt;
+  row.numberAt = &B::NumberAtPath;
+  return row;
+}
+
+// The row with the unit of its number.
+template <typename Record>
+constexpr FieldRow<Record> WithUnit(FieldRow<Record> row, const char* unit) {
+  row.unit = unit;
   return row;
 }
 
@@ -504,6 +584,7 @@ constexpr auto Part(const char* key) {
   using C = Object<kSection>;
   FieldRow<typename C::Value> row = {key, &C::Type, &C::Read, &C::Write, &C::Tables};
   row.typeAt = &C::TypeAt;
+  row.numberAt = &C::NumberAtPath;
   return row;
 }
 

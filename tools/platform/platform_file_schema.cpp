@@ -8,6 +8,7 @@
 // variable's size, the PCI tree against the chipset's function).
 #include "tools/platform/platform_file_schema.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -152,9 +153,9 @@ constexpr FieldRow<PchSetupSpec> kPchSetupFields[] = {
     Presence<&PchSetupSpec::present>(),
     VariableSize<PchSetupSpec>(),
     Field<&PchSetupSpec::rootPortHotPlug, Each<Switch>>("rootPortHotPlug"),
-    Field<&PchSetupSpec::portBusCount, Each<U8>>("portBusCount"),
-    Field<&PchSetupSpec::portMemSizeMb, Each<U16>>("portMemSizeMb"),
-    Field<&PchSetupSpec::portIoSizeKb, Each<U8>>("portIoSizeKb"),
+    WithUnit(Field<&PchSetupSpec::portBusCount, Each<U8>>("portBusCount"), "buses"),
+    WithUnit(Field<&PchSetupSpec::portMemSizeMb, Each<U16>>("portMemSizeMb"), "MiB"),
+    WithUnit(Field<&PchSetupSpec::portIoSizeKb, Each<U8>>("portIoSizeKb"), "KiB"),
     RawRow<PchSetupSpec>(),
 };
 constexpr auto kPchSetup = MakeSection("`variables.PchSetup`", kPchSetupFields);
@@ -162,9 +163,9 @@ constexpr auto kPchSetup = MakeSection("`variables.PchSetup`", kPchSetupFields);
 constexpr FieldRow<SaSetupSpec> kSaSetupFields[] = {
     Presence<&SaSetupSpec::present>(),
     VariableSize<SaSetupSpec>(),
-    Field<&SaSetupSpec::portBusCount, Each<U8>>("portBusCount"),
-    Field<&SaSetupSpec::portMemSizeMb, Each<U16>>("portMemSizeMb"),
-    Field<&SaSetupSpec::portIoSizeKb, Each<U8>>("portIoSizeKb"),
+    WithUnit(Field<&SaSetupSpec::portBusCount, Each<U8>>("portBusCount"), "buses"),
+    WithUnit(Field<&SaSetupSpec::portMemSizeMb, Each<U16>>("portMemSizeMb"), "MiB"),
+    WithUnit(Field<&SaSetupSpec::portIoSizeKb, Each<U8>>("portIoSizeKb"), "KiB"),
     Field<&SaSetupSpec::pmem64BitEnable, Switch>("pmem64BitEnable"),
     RawRow<SaSetupSpec>(),
 };
@@ -256,11 +257,11 @@ constexpr auto kHobs = MakeSection("`hobs`", kHobsFields);
 // --- protocols
 
 constexpr FieldRow<PaddingRecordSpec> kPaddingRecordFields[] = {
-    Field<&PaddingRecordSpec::busCount, U8>("busCount"),
-    Field<&PaddingRecordSpec::memAlignBits, U8>("memAlignBits"),
-    Field<&PaddingRecordSpec::memSizeMb, U16>("memSizeMb"),
-    Field<&PaddingRecordSpec::pmemSizeMb, U16>("pmemSizeMb"),
-    Field<&PaddingRecordSpec::pmemAlignBits, U8>("pmemAlignBits"),
+    WithUnit(Field<&PaddingRecordSpec::busCount, U8>("busCount"), "buses"),
+    WithUnit(Field<&PaddingRecordSpec::memAlignBits, U8>("memAlignBits"), "bits of alignment"),
+    WithUnit(Field<&PaddingRecordSpec::memSizeMb, U16>("memSizeMb"), "MiB"),
+    WithUnit(Field<&PaddingRecordSpec::pmemSizeMb, U16>("pmemSizeMb"), "MiB"),
+    WithUnit(Field<&PaddingRecordSpec::pmemAlignBits, U8>("pmemAlignBits"), "bits of alignment"),
 };
 constexpr auto kPaddingRecord =
     MakeSection("A padding record", kPaddingRecordFields, "padding records", Writing::kEveryField);
@@ -554,6 +555,55 @@ void ReadPlatform(const Json& root, PlatformSpec* platform) {
 OrderedJson WritePlatform(const PlatformSpec& platform) { return WriteObject(kPlatform, platform); }
 
 std::string KeyType(const std::string& keyPath) { return SectionTypeAt(kPlatform, keyPath); }
+
+bool NumberField(const std::string& keyPath, FieldReference* out) {
+  NumberAt number;
+  if (!SectionNumberAt(kPlatform, keyPath, &number)) return false;
+  out->keyPath = keyPath;
+  out->type = number.type;
+  out->unit = number.unit;
+  out->max = number.max;
+  out->width = number.width;
+  out->locate = std::move(number.locate);
+  return true;
+}
+
+uint64_t FieldReference::Get(const PlatformSpec& platform) const {
+  void* at = locate(const_cast<PlatformSpec*>(&platform));
+  switch (width) {
+    case 0:
+      return *static_cast<bool*>(at) ? 1 : 0;
+    case 1:
+      return *static_cast<uint8_t*>(at);
+    case 2:
+      return *static_cast<uint16_t*>(at);
+    case 4:
+      return *static_cast<uint32_t*>(at);
+    default:
+      return *static_cast<uint64_t*>(at);
+  }
+}
+
+void FieldReference::Set(PlatformSpec& platform, uint64_t value) const {
+  value = std::min(value, max);
+  void* at = locate(&platform);
+  switch (width) {
+    case 0:
+      *static_cast<bool*>(at) = value != 0;
+      break;
+    case 1:
+      *static_cast<uint8_t*>(at) = static_cast<uint8_t>(value);
+      break;
+    case 2:
+      *static_cast<uint16_t*>(at) = static_cast<uint16_t>(value);
+      break;
+    case 4:
+      *static_cast<uint32_t*>(at) = static_cast<uint32_t>(value);
+      break;
+    default:
+      *static_cast<uint64_t*>(at) = value;
+  }
+}
 
 std::vector<KeyTable> PlatformKeyTables() {
   std::vector<KeyTable> tables;

@@ -2,6 +2,8 @@
 // the reader, the writer and the format document's key tables all follow.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +37,27 @@ std::vector<KeyTable> PlatformKeyTables();
 // "protocols.controllerPadding.records[0].busCount": "integer 0..255"), or
 // "" when no key of a platform file is there.
 std::string KeyType(const std::string& keyPath);
+
+// A number of a platform file by its key path, typed by the schema's row:
+// the field it is, its type as the format document gives it, its unit, its
+// range, and a way to read and set it in a platform.
+struct FieldReference {
+  std::string keyPath;
+  std::string type;  // "integer 0..255", "switch", "boolean"
+  std::string unit;  // "MiB", "KiB", "buses", "bits of alignment", or "" (a count, a switch)
+  uint64_t max = 0;  // the range is 0..max
+  size_t width = 0;  // bytes of the field; 0 for a boolean
+  std::function<void*(void*)> locate;
+
+  uint64_t Get(const PlatformSpec& platform) const;
+  // Sets the field to value, at most max.
+  void Set(PlatformSpec& platform, uint64_t value) const;
+};
+
+// The number at keyPath ("variables.PchSetup.portBusCount[4]",
+// "protocols.controllerPadding.records[0].pmemSizeMb"); false when no number
+// of a platform file is there (an index past its array, a key of no number,
+// an element of a list, which a file must give first).
+bool NumberField(const std::string& keyPath, FieldReference* out);
 
 }  // namespace platform_file

@@ -338,7 +338,7 @@ void WriteTextReport(const std::string& platformName, const BootReport& report,
 
   out << "\n";
   if (!notes.empty()) WriteList("Notes", notes, out);
-  WriteList("Problems", report.problems, out);
+  WriteList("Problems", ProblemTexts(report.problems), out);
 
   out << "Configuration reads by the driver: ";
   if (report.configReadsKnown) {
@@ -397,7 +397,7 @@ void WriteJsonReport(const std::string& platformName, const BootReport& report,
   }
   root["unnamedHotPlugRootPorts"] = std::move(unnamedJson);
   root["notes"] = notes;
-  root["problems"] = report.problems;
+  root["problems"] = ProblemTexts(report.problems);
   root["requestReads"] = RequestReadsJson(report);
   root["configReads"] =
       report.configReadsKnown ? OrderedJson(report.configReads) : OrderedJson(nullptr);

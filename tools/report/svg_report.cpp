@@ -12,16 +12,19 @@
 
 namespace {
 
-constexpr int kWidth = 1260;
+constexpr int kWidth = 1400;
 constexpr int kMargin = 16;
 constexpr int kRowHeight = 22;
-constexpr int kPortRowHeight = 40;
+constexpr int kPortRowHeight = 58;  // three lines of labels and a bar beside the port
 constexpr int kIndent = 18;
 constexpr int kBarsLeft = 600;
-constexpr int kBarWidth = 150;
-constexpr int kBarGap = 10;
+constexpr int kBarWidth = 180;
+constexpr int kBarGap = 14;
 constexpr int kBarHeight = 10;
 constexpr int kApertureBarWidth = 300;
+// The widest a character of the 12-pixel tree text is drawn (bold), so that
+// a long name is cut short before the bars rather than under them.
+constexpr double kTreeCharWidth = 8.0;
 
 constexpr const char* kGreen = "#2e9d4a";
 constexpr const char* kRed = "#d43c3c";
@@ -93,8 +96,8 @@ uint64_t ReserveOf(const BootNodeReport& node, size_t resource) {
 }
 
 const char* NeedColour(const ResourceVerdict& verdict) {
-  if (verdict.fits) return kGreen;
-  return verdict.optional ? kAmber : kRed;
+  if (!verdict.fits) return kRed;
+  return verdict.optionalLeft != 0 ? kAmber : kGreen;
 }
 
 class SvgWriter {
@@ -141,17 +144,31 @@ class SvgWriter {
   }
 
   void Legend() {
+    struct Entry {
+      const char* fill;
+      const char* stroke;
+      const char* text;
+    };
+    constexpr Entry kEntries[] = {{kReserveFill, kReserveEdge, "reserve"},
+                                  {kGreen, nullptr, "need that fits"},
+                                  {kRed, nullptr, "need that misses"},
+                                  {kAmber, nullptr, "optional, left out"},
+                                  {kUsedFill, nullptr, "aperture used"}};
     int x = kBarsLeft;
-    Rect(x, y_ - 10, 14, kBarHeight, kReserveFill, kReserveEdge);
-    Text(x + 18, y_, "reserve");
-    Rect(x + 80, y_ - 10, 14, kBarHeight, kGreen);
-    Text(x + 98, y_, "need that fits");
-    Rect(x + 200, y_ - 10, 14, kBarHeight, kRed);
-    Text(x + 218, y_, "need that misses");
-    Rect(x + 340, y_ - 10, 14, kBarHeight, kAmber);
-    Text(x + 358, y_, "optional, left out");
-    Rect(x + 480, y_ - 10, 14, kBarHeight, kUsedFill);
-    Text(x + 498, y_, "aperture used");
+    for (const Entry& entry : kEntries) {
+      Rect(x, y_ - 10, 14, kBarHeight, entry.fill, entry.stroke);
+      Text(x + 18, y_, entry.text);
+      x += 150;
+    }
+  }
+
+  // The tree line cut short, with an ellipsis, where it would reach the bars.
+  static std::string FitBeforeBars(const std::string& line, int x) {
+    size_t most = static_cast<size_t>((kBarsLeft - 12 - x) / kTreeCharWidth);
+    if (line.size() <= most) return line;
+    size_t keep = most > 1 ? most - 1 : 0;
+    while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+    return line.substr(0, keep) + "\u2026";
   }
 
   void Node(const BootNodeReport& node, int depth) {
@@ -166,12 +183,12 @@ class SvgWriter {
       line += "  buses " + HexText(node.secondaryBus, 2, HexPrefix::None) + "-" +
               HexText(node.subordinateBus, 2, HexPrefix::None);
     }
-    int textY = port ? y_ - 14 : y_;
+    int textY = port ? y_ - 28 : y_;
     if (depth > 0) {
       body_ << "<line x1=\"" << x - 10 << "\" y1=\"" << textY - 4 << "\" x2=\"" << x - 2
             << "\" y2=\"" << textY - 4 << "\" stroke=\"#999\"/>\n";
     }
-    Text(x, textY, line,
+    Text(x, textY, FitBeforeBars(line, x),
          node.plugged ? std::string("fill=\"") + kPluggedText + "\" font-style=\"italic\""
          : port       ? "font-weight=\"bold\""
                       : "");
@@ -180,9 +197,11 @@ class SvgWriter {
   }
 
   // Four bars: the reserve as a grey bar, the need over it, green when it
-  // fits, red when it misses, and amber when it misses by optional BARs only,
-  // which the verdict counts as fitting; scaled to the larger of the two.
+  // fits, red when it misses, and amber when it fits with optional BARs left
+  // out; scaled to the larger of the two. Above each bar its resource and
+  // amounts, below it the verdict of a plugged port.
   void PortBars(const BootNodeReport& node, const PlugReport* plug) {
+    int top = y_ - kPortRowHeight + 14;
     for (size_t r = 0; r < kPlugResources; ++r) {
       int x = kBarsLeft + static_cast<int>(r) * (kBarWidth + kBarGap);
       PlugResource resource = static_cast<PlugResource>(r);
@@ -192,17 +211,28 @@ class SvgWriter {
       int reserveWidth = static_cast<int>(static_cast<double>(reserve) / scale * kBarWidth);
       int needWidth = static_cast<int>(static_cast<double>(need) / scale * kBarWidth);
       if (need != 0) needWidth = std::max(needWidth, 2);
-      std::string label = std::string(kResourceNames[r]) + " ";
-      if (plug != nullptr) label += AmountText(resource, need) + " of ";
-      label += AmountText(resource, reserve);
-      if (plug != nullptr && plug->resources[r].optional) label += " (optional)";
-      Text(x, y_ - 16, label, "font-size=\"10\"");
-      Rect(x, y_ - 12, kBarWidth, kBarHeight, "none", "#eeeeee");
-      Rect(x, y_ - 12, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
-      if (plug != nullptr && need != 0) {
-        Rect(x, y_ - 10, needWidth, kBarHeight - 4, NeedColour(plug->resources[r]));
-      }
+      std::string amounts;
+      if (plug != nullptr) amounts = AmountText(resource, need) + " of ";
+      amounts += AmountText(resource, reserve);
+      if (plug != nullptr && plug->resources[r].optional) amounts += " (optional)";
+      Text(x, top, kResourceNames[r], "font-size=\"10\" font-weight=\"bold\"");
+      Text(x, top + 12, amounts, "font-size=\"10\"");
+      Rect(x, top + 16, kBarWidth, kBarHeight, "none", "#eeeeee");
+      Rect(x, top + 16, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
+      if (plug == nullptr) continue;
+      const ResourceVerdict& verdict = plug->resources[r];
+      if (need != 0) Rect(x, top + 18, needWidth, kBarHeight - 4, NeedColour(verdict));
+      Text(x, top + 38, ShortVerdict(resource, verdict),
+           std::string("font-size=\"10\" fill=\"") + NeedColour(verdict) + "\"");
     }
+  }
+
+  // "fits", "fits, optional left out" or "misses by N"; the text report
+  // says the rest.
+  static std::string ShortVerdict(PlugResource resource, const ResourceVerdict& verdict) {
+    if (!verdict.fits) return "misses by " + AmountText(resource, verdict.missesBy);
+    if (verdict.optionalLeft != 0) return "fits, optional left out";
+    return verdict.inMemoryWindow ? "fits in the memory window" : "fits";
   }
 
   void Apertures(const RootBridgeApertureUse& apertures) {
