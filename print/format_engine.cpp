@@ -45,6 +45,20 @@ void EmitCharacter(OutputSink& sink, const Conversion& conversion, CHAR16 charac
   EmitText(sink, conversion, WideText(text));
 }
 
+// The conversion types that take an argument: 'S' to 'x' as bits from 'S'.
+// The argument is read once before the type is told apart, not in each case.
+constexpr UINT64 ArgumentTypeBits(const char* types) {
+  UINT64 bits = 0;
+  for (; *types != 0; ++types) bits |= UINT64{1} << (*types - 'S');
+  return bits;
+}
+constexpr UINT64 kArgumentTypes = ArgumentTypeBits("duxXpsSacgtr");
+
+bool TakesArgument(CHAR16 type) {
+  const UINT16 bit = static_cast<UINT16>(type - u'S');
+  return bit < 64 && ((kArgumentTypes >> bit) & 1) != 0;
+}
+
 // Renders the conversion whose flags start at index (just past the '%') and
 // returns the index of the next format character.
 UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& arguments) {
@@ -54,6 +68,7 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     index = ReadConversion(format, index, conversion, arguments);
     type = format.At(index);
   }
+  const UINT64 slot = TakesArgument(type) ? arguments.Next() : 0;
   ValueText scratch;
   switch (type) {
     case 0:
@@ -68,39 +83,39 @@ UINTN Convert(TextView format, UINTN index, OutputSink& sink, ArgumentReader& ar
     case u'X':
     case u'p':
       if (conversion.Flags == 0) {
-        EmitPlainNumber(sink, type, arguments.Next());
+        EmitPlainNumber(sink, type, slot);
       } else {
-        EmitNumber(sink, conversion, type, arguments.Next());
+        EmitNumber(sink, conversion, type, slot);
       }
       break;
     case u's':
     case u'S':
     case u'a': {
-      const VOID* text = reinterpret_cast<const VOID*>(arguments.Next());
-      if (conversion.Flags == 0 && text != nullptr) {
-        // No flag, width or precision: the whole text as it is.
-        sink.CopyTerminated(type == u'a' ? NarrowText(text) : WideText(text));
+      const VOID* pointer = reinterpret_cast<const VOID*>(slot);
+      const TextView text = pointer == nullptr ? NarrowText(kNullString)
+                            : type == u'a'     ? NarrowText(pointer)
+                                               : WideText(pointer);
+      if (conversion.Flags == 0) {
+        // No flag, width or precision: the whole text as it is, the null
+        // text too.
+        sink.CopyTerminated(text);
         break;
       }
       if (!(conversion.Flags & kPrecisionGiven)) conversion.Precision = 0;
-      if (text == nullptr) {
-        EmitText(sink, conversion, NarrowText(kNullString));
-      } else {
-        EmitText(sink, conversion, type == u'a' ? NarrowText(text) : WideText(text));
-      }
+      EmitText(sink, conversion, text);
       break;
     }
     case u'c':
-      EmitCharacter(sink, conversion, static_cast<CHAR16>(arguments.Next()));
+      EmitCharacter(sink, conversion, static_cast<CHAR16>(slot));
       break;
     case u'g':
-      EmitText(sink, conversion, GuidText(scratch, arguments.Next()));
+      EmitText(sink, conversion, GuidText(scratch, slot));
       break;
     case u't':
-      EmitText(sink, conversion, TimeText(scratch, arguments.Next()));
+      EmitText(sink, conversion, TimeText(scratch, slot));
       break;
     case u'r':
-      EmitText(sink, conversion, StatusCodeText(scratch, arguments.Next()));
+      EmitText(sink, conversion, StatusCodeText(scratch, slot));
       break;
     case u'\n':
     case u'\r': {
