@@ -112,10 +112,8 @@ void RecordBusShare(HpcAddressKey port, bool portRule, UINT8 parentBusCount, UIN
 void RecordSpaceShare(const DecisionShare& parent, UINT32 otherPorts, UINT32 hotPlugPorts,
                       const DecisionShare& share);
 void RecordDivisionEnd(DecisionDivisionEnd reason);
-// The answer as written: the four amounts, the bus count the descriptor
-// carries, the alignment masks and the prefetchable granularity.
-void RecordAnswer(const PaddingValues& values, UINT64 busDescriptorCount, UINT64 memAlignMask,
-                  UINT64 pmemAlignMask, UINT64 pmemGranularity);
+// The answer as written: the descriptor list handed out, bytes long.
+void RecordAnswer(const UINT8* list, UINTN bytes);
 // A candidate of the root controller list: its source, index, the switch
 // read, and the device and function it resolved to (resolved false: none).
 void RecordRootCandidate(DecisionSource source, UINTN index, UINTN switchOffset, UINT64 switchValue,
@@ -136,7 +134,7 @@ inline void RecordBusShare(HpcAddressKey, bool, UINT8, UINT32, UINT32, UINT32, U
                            UINT8) {}
 inline void RecordSpaceShare(const DecisionShare&, UINT32, UINT32, const DecisionShare&) {}
 inline void RecordDivisionEnd(DecisionDivisionEnd) {}
-inline void RecordAnswer(const PaddingValues&, UINT64, UINT64, UINT64, UINT64) {}
+inline void RecordAnswer(const UINT8*, UINTN) {}
 inline void RecordRootCandidate(DecisionSource, UINTN, UINTN, UINT64, bool, UINTN, UINTN) {}
 
 #endif

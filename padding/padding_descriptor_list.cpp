@@ -2,7 +2,6 @@
 
 #include "firmware/memory.h"
 #include "include/byte_access.h"
-#include "include/decision_record.h"
 
 namespace {
 
@@ -59,9 +58,4 @@ void FillPaddingDescriptorList(UINT8* list, const PaddingValues& values, bool pm
 
   list[kPaddingEndTagOffset + kAcpiEndTagDescOffset] = ACPI_END_TAG_DESCRIPTOR;
   list[kPaddingEndTagOffset + kAcpiEndTagChecksumOffset] = 0;
-  // The masks are worked out again only for the record: the image's empty
-  // hook drops them with the call.
-  RecordAnswer(values, busCount,
-               PaddingAlignmentMask(values.MemAlignBits, kPadding32BitGranularity),
-               PaddingAlignmentMask(values.PmemAlignBits, pmemGranularity), pmemGranularity);
 }

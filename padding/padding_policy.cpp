@@ -103,8 +103,10 @@ void TakePaddingRecord(const UINT8* record, PolicyValues& values) {
   values.ioSizeKb = 0;
 }
 
-// The record's fields as the override took them, by their offsets in the record.
-void RecordPaddingRecordFields(DecisionSource source, const PolicyValues& values) {
+// The record's fields as the override took them, by their offsets in the
+// record; nothing when it took none.
+void RecordPaddingRecordFields(DecisionSource source, bool taken, const PolicyValues& values) {
+  if (!taken) return;
   RecordFieldRead(source, kFieldBusCount, kPaddingRecordBusCountOffset, values.busCount);
   RecordFieldRead(source, kFieldMemAlignBits, kPaddingRecordMemAlignBitsOffset,
                   values.memAlignBits);
@@ -169,38 +171,44 @@ void ApplyOverride(const PortClass& port, const UINT8* setup, const UINT8* contr
                    PolicyValues& values) {
   UINT8 controller = FindPortController(setup, port.portIndex, port.kind);
   if (port.kind == IntegratedPort) {
-    UINTN recordOffset = kIntegratedPaddingRecordsOffset + controller * kPaddingRecordBytes;
     RecordOverrideSwitches(setup, kSetupIntegratedOverrideEnableOffset);
-    if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset)) {
-      RecordOverride(kDecisionIntegratedPadding, kOverrideSwitchedOff, controller, recordOffset);
-      return;
-    }
-    if (controller >= kIntegratedPaddingRecordCount) {
-      RecordOverride(kDecisionIntegratedPadding, kOverrideNoController, controller, recordOffset);
+    if (!OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset) ||
+        controller >= kIntegratedPaddingRecordCount) {
+      RecordOverride(
+          kDecisionIntegratedPadding,
+          OverridesSwitchedOn(setup, kSetupIntegratedOverrideEnableOffset) ? kOverrideNoController
+                                                                           : kOverrideSwitchedOff,
+          controller, kIntegratedPaddingRecordsOffset + controller * kPaddingRecordBytes);
       return;
     }
     const UINT8* record = IntegratedPaddingRecord(integratedTable, integratedBlock, controller);
     RecordOverride(kDecisionIntegratedPadding,
                    record != nullptr ? kOverrideTaken : kOverrideRecordOutOfBounds, controller,
-                   recordOffset);
-    if (record == nullptr) return;
-    TakePaddingRecord(record, values);
-    RecordPaddingRecordFields(kDecisionIntegratedPadding, values);
+                   kIntegratedPaddingRecordsOffset + controller * kPaddingRecordBytes);
+    if (record != nullptr) TakePaddingRecord(record, values);
+    RecordPaddingRecordFields(kDecisionIntegratedPadding, record != nullptr, values);
     return;
   }
-  UINTN recordOffset = kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes;
   RecordOverrideSwitches(setup, kSetupControllerOverrideEnableOffset);
-  if (!OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset)) {
-    RecordOverride(kDecisionControllerPadding, kOverrideSwitchedOff, controller, recordOffset);
-  } else if (controller >= kControllerPaddingRecordCount) {
-    RecordOverride(kDecisionControllerPadding, kOverrideNoController, controller, recordOffset);
-  } else if (controllerPadding == nullptr) {
-    RecordOverride(kDecisionControllerPadding, kOverrideNoSource, controller, recordOffset);
-  } else {
-    RecordOverride(kDecisionControllerPadding, kOverrideTaken, controller, recordOffset);
-    TakePaddingRecord(controllerPadding + recordOffset, values);
-    RecordPaddingRecordFields(kDecisionControllerPadding, values);
+  if (OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset) &&
+      controller < kControllerPaddingRecordCount && controllerPadding != nullptr) {
+    TakePaddingRecord(
+        controllerPadding + kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes,
+        values);
   }
+  // The outcome, in the order the conditions above are tested.
+  RecordOverride(kDecisionControllerPadding,
+                 !OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset)
+                     ? kOverrideSwitchedOff
+                 : controller >= kControllerPaddingRecordCount ? kOverrideNoController
+                 : controllerPadding == nullptr                ? kOverrideNoSource
+                                                               : kOverrideTaken,
+                 controller, kControllerPaddingRecordsOffset + controller * kPaddingRecordBytes);
+  RecordPaddingRecordFields(kDecisionControllerPadding,
+                            OverridesSwitchedOn(setup, kSetupControllerOverrideEnableOffset) &&
+                                controller < kControllerPaddingRecordCount &&
+                                controllerPadding != nullptr,
+                            values);
 }
 
 }  // namespace

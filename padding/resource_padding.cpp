@@ -111,6 +111,7 @@ EFI_STATUS EFIAPI GetResourcePadding(EFI_PCI_HOT_PLUG_INIT_PROTOCOL* /*This*/,
 
   PaddingValues values = PaddingFor(HpcDevicePath, key);
   FillPaddingDescriptorList(list, values, ReadPmem64BitEnable());
+  RecordAnswer(list, kPaddingDescriptorListBytes);
   *Attributes = EfiPaddingPciBus;
   *HpcState = kAnsweredHpcState;
   return EFI_SUCCESS;

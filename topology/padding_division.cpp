@@ -89,10 +89,11 @@ UINT8 DescentBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, Hpc
   }
   UINT32 quotient = (parentBusCount - reserved) / census.HotPlugPorts;
   UINT32 remainder = (parentBusCount - reserved) % census.HotPlugPorts;
-  bool takesRemainder = remainder != 0 && IsRemainderPort(port);
-  if (takesRemainder) quotient += remainder;
+  if (remainder != 0 && IsRemainderPort(port)) quotient += remainder;
+  // The remainder was taken when the quotient grew by it.
   RecordBusShare(port, false, parentBusCount, reserved, census.HotPlugPorts, quotient, remainder,
-                 takesRemainder, static_cast<UINT8>(quotient));
+                 quotient != (parentBusCount - reserved) / census.HotPlugPorts,
+                 static_cast<UINT8>(quotient));
   return static_cast<UINT8>(quotient);
 }
 
@@ -122,10 +123,10 @@ UINT8 PortBusShare(UINT8 parentBusCount, const SwitchCensusEntry& census, HpcAdd
   UINT32 quotient = (parentBusCount - reserved) / census.HotPlugPorts;
   UINT32 remainder = (parentBusCount - reserved) % census.HotPlugPorts;
   gTopology.CarriedBusRemainder = remainder;
-  bool takesRemainder = remainder != 0 && IsRemainderPort(port);
-  if (takesRemainder) quotient += remainder;
+  if (remainder != 0 && IsRemainderPort(port)) quotient += remainder;
   RecordBusShare(port, true, parentBusCount, reserved, census.HotPlugPorts, quotient, remainder,
-                 takesRemainder, static_cast<UINT8>(quotient));
+                 quotient != (parentBusCount - reserved) / census.HotPlugPorts,
+                 static_cast<UINT8>(quotient));
   return static_cast<UINT8>(quotient);
 }
 
@@ -187,9 +188,9 @@ void DividePaddingBehindSwitch(HpcAddressKey key, PaddingAnswerLookup lookupAnsw
   }
 
   SwitchCensusEntry census = {};
-  bool counted = TakeCensus(key, census);
-  if (!counted || census.HotPlugPorts == 0) {
-    RecordDivisionEnd(counted ? kDivisionNoHotPlugPorts : kDivisionNoCensus);
+  if (!TakeCensus(key, census) || census.HotPlugPorts == 0) {
+    // A census taken holds its bus, which is never 0.
+    RecordDivisionEnd(census.Bus != 0 ? kDivisionNoHotPlugPorts : kDivisionNoCensus);
     // Without counts of its own bus, or with no hot-plug port on it to share
     // among, the port gets nothing rather than the parent's whole reserve.
     busCount = 0;

@@ -82,9 +82,8 @@ void RecordSpaceShare(const DecisionShare& parent, UINT32 otherPorts, UINT32 hot
 
 void RecordDivisionEnd(DecisionDivisionEnd reason) { Keep(DivisionEndStep{reason}); }
 
-void RecordAnswer(const PaddingValues& values, UINT64 busDescriptorCount, UINT64 memAlignMask,
-                  UINT64 pmemAlignMask, UINT64 pmemGranularity) {
-  Keep(AnswerStep{values, busDescriptorCount, memAlignMask, pmemAlignMask, pmemGranularity});
+void RecordAnswer(const UINT8* list, UINTN bytes) {
+  Keep(AnswerStep{std::vector<uint8_t>(list, list + bytes)});
 }
 
 void RecordRootCandidate(DecisionSource source, UINTN index, UINTN switchOffset, UINT64 switchValue,

@@ -71,12 +71,9 @@ struct SpaceShareStep {
 struct DivisionEndStep {
   DecisionDivisionEnd reason;
 };
+// The descriptor list as the driver wrote it.
 struct AnswerStep {
-  PaddingValues values;
-  uint64_t busDescriptorCount;
-  uint64_t memAlignMask;
-  uint64_t pmemAlignMask;
-  uint64_t pmemGranularity;
+  std::vector<uint8_t> list;
 };
 
 using DecisionStep =

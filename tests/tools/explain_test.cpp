@@ -188,8 +188,7 @@ TEST(Explanation, WorkedByHand_MatchLineByLine) {
        "hold exactly 1.\n"
        "  13. SaSetup byte 126, the 64-bit prefetchable switch, holds 1: the prefetchable reserve "
        "is 64-bit.\n"
-       "  14. Alignment: memory exponent 1, mask 0x1; prefetchable exponent 1, mask 0x1, 64-bit "
-       "granularity.\n"
+       "  14. Alignment: memory mask 0x1, prefetchable mask 0x1, 64-bit granularity.\n"
        "  15. Answer: 48 buses, memory 512 MiB, prefetchable 0 MiB (64-bit), I/O 8 KiB.\n"},
       {"a controller override",
        {"00:01.0", kExamples + "/overrides.json"},
@@ -224,8 +223,7 @@ TEST(Explanation, WorkedByHand_MatchLineByLine) {
        "alignment exponent, holds 27.\n"
        "  18. SaSetup byte 126, the 64-bit prefetchable switch, holds 1: the prefetchable "
        "reserve is 64-bit.\n"
-       "  19. Alignment: memory exponent 21, mask 0x1FFFFF; prefetchable exponent 27, mask "
-       "0x7FFFFFF, 64-bit granularity.\n"
+       "  19. Alignment: memory mask 0x1FFFFF, prefetchable mask 0x7FFFFFF, 64-bit granularity.\n"
        "  20. Answer: 20 buses, memory 300 MiB, prefetchable 1024 MiB (64-bit), I/O 0 KiB.\n"},
       {"a two-level climb to a remainder port",
        {"slot 4", climb},
@@ -259,8 +257,7 @@ TEST(Explanation, WorkedByHand_MatchLineByLine) {
        "  14. Shares: memory (1022 - 0 MiB for the other ports) / 2 = 511 MiB; prefetchable 0 / "
        "2 = 0 MiB; I/O 16 / 2 = 8 KiB.\n"
        "  15. SaSetup cannot be read: the prefetchable reserve is 32-bit.\n"
-       "  16. Alignment: memory exponent 1, mask 0x1; prefetchable exponent 1, mask 0x1, 32-bit "
-       "granularity.\n"
+       "  16. Alignment: memory mask 0x1, prefetchable mask 0x1, 32-bit granularity.\n"
        "  17. Answer: 17 buses, memory 511 MiB, prefetchable 0 MiB (32-bit), I/O 8 KiB.\n"},
   };
   for (const HandWorked& worked : kCases) {

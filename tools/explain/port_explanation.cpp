@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "padding/padding_descriptor_list.h"
+#include "sim/boot/enumerator.h"
 #include "sim/text/function_label.h"
 #include "tools/explain/decision_names.h"
 #include "tools/explain/root_list_explanation.h"
@@ -368,39 +370,39 @@ class RequestExplainer {
   }
 
   void Step(const AnswerStep& step) {
-    const PaddingValues& v = step.values;
     // SaSetup missing just before the answer is the 64-bit switch's read.
     if (!steps_.empty() && steps_.back().kind == "source" &&
         steps_.back().facts["source"] == SourceName(kDecisionSaSetup)) {
       steps_.back().text.back() = ':';
       steps_.back().text += " the prefetchable reserve is 32-bit.";
     }
+    // The list as the driver wrote it, read as the enumerator reads it.
+    ReserveReport answer;
+    std::string problem;
+    if (step.list.size() < kPaddingDescriptorListBytes ||
+        !DecodeReserve(step.list.data(), &answer, &problem)) {
+      Add("answer", "The answer the driver wrote cannot be read: " + problem + ".", {});
+      return;
+    }
     Add("alignment",
-        "Alignment: memory exponent " + Number(v.MemAlignBits) + ", mask " +
-            HexText(step.memAlignMask, 1, HexPrefix::ZeroX) + "; prefetchable exponent " +
-            Number(v.PmemAlignBits) + ", mask " + HexText(step.pmemAlignMask, 1, HexPrefix::ZeroX) +
-            ", " + Number(step.pmemGranularity) + "-bit granularity" +
-            (v.BusCount == 0 ? "; a bus count of 0 is answered as 1 bus" : "") + ".",
-        {{"memoryAlignBits", v.MemAlignBits},
-         {"memoryAlignMask", step.memAlignMask},
-         {"prefetchableAlignBits", v.PmemAlignBits},
-         {"prefetchableAlignMask", step.pmemAlignMask},
-         {"prefetchableGranularity", step.pmemGranularity}});
-    uint64_t mem = static_cast<uint64_t>(v.MemSizeMb) << 20;
-    uint64_t pmem = static_cast<uint64_t>(v.PmemSizeMb) << 20;
-    uint64_t io = static_cast<uint64_t>(v.IoSizeKb) << 10;
+        "Alignment: memory mask " + HexText(answer.memAlignMask, 1, HexPrefix::ZeroX) +
+            ", prefetchable mask " + HexText(answer.pmemAlignMask, 1, HexPrefix::ZeroX) + ", " +
+            Number(answer.pmemGranularity) + "-bit granularity.",
+        {{"memoryAlignMask", answer.memAlignMask},
+         {"prefetchableAlignMask", answer.pmemAlignMask},
+         {"prefetchableGranularity", answer.pmemGranularity}});
     Add("answer",
-        "Answer: " + Number(step.busDescriptorCount) + " bus" +
-            (step.busDescriptorCount == 1 ? "" : "es") + ", memory " + Number(v.MemSizeMb) +
-            " MiB, prefetchable " + Number(v.PmemSizeMb) + " MiB (" + Number(step.pmemGranularity) +
-            "-bit), I/O " + Number(v.IoSizeKb) + " KiB.",
-        {{"buses", step.busDescriptorCount},
-         {"memoryBytes", mem},
-         {"memoryAlignMask", step.memAlignMask},
-         {"prefetchableBytes", pmem},
-         {"prefetchableAlignMask", step.pmemAlignMask},
-         {"prefetchableGranularity", step.pmemGranularity},
-         {"ioBytes", io}});
+        "Answer: " + Number(answer.busNumbers) + " bus" + (answer.busNumbers == 1 ? "" : "es") +
+            ", memory " + Number(answer.memBytes >> 20) + " MiB, prefetchable " +
+            Number(answer.pmemBytes >> 20) + " MiB (" + Number(answer.pmemGranularity) +
+            "-bit), I/O " + Number(answer.ioBytes >> 10) + " KiB.",
+        {{"buses", answer.busNumbers},
+         {"memoryBytes", answer.memBytes},
+         {"memoryAlignMask", answer.memAlignMask},
+         {"prefetchableBytes", answer.pmemBytes},
+         {"prefetchableAlignMask", answer.pmemAlignMask},
+         {"prefetchableGranularity", answer.pmemGranularity},
+         {"ioBytes", answer.ioBytes}});
   }
 
   // Why the cache has no answer for a port above: it was never asked, or
@@ -413,14 +415,9 @@ class RequestExplainer {
                  : "because the enumerator never asked for it (it is not in the root "
                    "controller list and its slot is not hot-plug capable)";
     }
-    for (const DecisionStep& step : asked->steps) {
-      if (const AnswerStep* answer = std::get_if<AnswerStep>(&step)) {
-        if (answer->values.BusCount == 0) {
-          return "that counts: its own answer has a bus count of 0, which reads as none";
-        }
-      }
-    }
-    return "yet (it is asked after this port)";
+    // Every answer is remembered, so a port asked before holds a row: one
+    // whose bus count is 0 (which the list writes as one bus).
+    return "that counts: its own answer has a bus count of 0, which reads as none";
   }
 
   const BootReport& report_;
