@@ -13,6 +13,7 @@
 #include <streambuf>
 
 #include "tools/files/file_failure.h"
+#include "tools/files/open_file.h"
 #include "tools/text/shown_text.h"
 
 namespace {
@@ -22,21 +23,6 @@ constexpr size_t kChunkBytes = 64 * 1024;
 std::string TooLarge(const std::string& name, size_t limit) {
   return ShownArgument(name) + ": is larger than " + std::to_string(limit) + " bytes";
 }
-
-// Closes the descriptor on every way out of the read.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads chunks until the end of the file or one byte past limit, which is
 // how a file too large shows without trusting its size: a device or a FIFO

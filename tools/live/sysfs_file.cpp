@@ -5,24 +5,7 @@
 
 #include <cerrno>
 
-namespace {
-
-// Closes the descriptor on every way out of the read.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+#include "tools/files/open_file.h"
 
 SysfsRead ReadSysfsFile(const std::string& path, size_t limit) {
   SysfsRead result;
