@@ -27,30 +27,6 @@ std::string SizeText(uint64_t bytes) {
   return std::to_string(bytes) + " B";
 }
 
-const char* WindowText(WindowKind kind) {
-  switch (kind) {
-    case WindowKind::Memory:
-      return "memory";
-    case WindowKind::Prefetchable:
-      return "prefetchable";
-    case WindowKind::Io:
-      return "I/O";
-  }
-  return "";
-}
-
-const char* ApertureText(ApertureKind kind) {
-  switch (kind) {
-    case ApertureKind::Memory32:
-      return "32-bit memory";
-    case ApertureKind::Memory64:
-      return "64-bit memory";
-    case ApertureKind::Io:
-      return "I/O";
-  }
-  return "";
-}
-
 std::string Unassigned(const BootProblem& p, const std::string& what) {
   return Label(p) + ": " + what + " left unassigned: the " + ApertureText(p.aperture) +
          " aperture of root bridge " + std::to_string(p.rootBridge) + " lacks " +

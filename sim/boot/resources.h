@@ -16,6 +16,9 @@ enum class WindowKind {
   Io,
 };
 inline constexpr size_t kWindowKinds = 3;
+// How every report names a window kind: "memory", "prefetchable", "I/O".
+inline constexpr const char* kWindowTexts[kWindowKinds] = {"memory", "prefetchable", "I/O"};
+inline const char* WindowText(WindowKind kind) { return kWindowTexts[static_cast<size_t>(kind)]; }
 
 struct BarReport {
   uint8_t index = 0;
@@ -49,6 +52,11 @@ enum class ApertureKind {
   Io,
 };
 using RootBridgeApertureUse = std::array<ApertureUse, 3>;
+// How every report names an aperture, in ApertureKind's order.
+inline constexpr const char* kApertureTexts[] = {"32-bit memory", "64-bit memory", "I/O"};
+inline const char* ApertureText(ApertureKind kind) {
+  return kApertureTexts[static_cast<size_t>(kind)];
+}
 
 // The resources a plugged device is checked against, in this order.
 enum class PlugResource {
@@ -58,6 +66,9 @@ enum class PlugResource {
   Io,
 };
 inline constexpr size_t kPlugResources = 4;
+// How every report names a resource of a hot-add, in PlugResource's order.
+inline constexpr const char* kPlugResourceTexts[kPlugResources] = {"buses", "memory",
+                                                                   "prefetchable", "I/O"};
 
 // One resource of a hot-add: what the device needs, what the port holds, and
 // whether the device fits in it. Each item (a BAR of a function below the

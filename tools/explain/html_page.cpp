@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kResourceNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
-
 // The page's style: one column that reflows at any zoom, the list and the
 // chosen port beside the picture only when there is room; printed, every
 // explanation shows and the list goes.
@@ -169,7 +167,7 @@ std::string NeedText(const PlugReport* plug) {
   for (size_t r = 0; r < kPlugResources; ++r) {
     PlugResource resource = static_cast<PlugResource>(r);
     if (r != 0) text += "; ";
-    text += std::string(kResourceNames[r]) + " " +
+    text += std::string(kPlugResourceTexts[r]) + " " +
             Escape(AmountText(resource, plug->resources[r].need)) + " of " +
             Escape(AmountText(resource, plug->resources[r].reserve)) + ", " +
             Escape(VerdictText(resource, plug->resources[r]));

@@ -1049,10 +1049,7 @@ class Adviser {
            std::to_string(largest);
   }
 
-  static const char* ResourceName(size_t r) {
-    constexpr const char* kNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
-    return kNames[r];
-  }
+  static const char* ResourceName(size_t r) { return kPlugResourceTexts[r]; }
 
   static const AmountRef* FieldFor(const Plan& plan, size_t resource) {
     for (const AmountRef& ref : plan.amounts) {
@@ -1120,18 +1117,6 @@ class Adviser {
       }
     }
     return nullptr;
-  }
-
-  static const char* ApertureName(ApertureKind aperture) {
-    switch (aperture) {
-      case ApertureKind::Memory32:
-        return "32-bit memory";
-      case ApertureKind::Memory64:
-        return "64-bit memory";
-      case ApertureKind::Io:
-        return "I/O";
-    }
-    return "";
   }
 
   // Bus FF when the boot ended the port's range there (its problem says

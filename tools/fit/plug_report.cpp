@@ -11,7 +11,6 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr const char* kResourceNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
 constexpr const char* kResourceKeys[kPlugResources] = {"buses", "memory", "prefetchable", "io"};
 
 std::string PortLine(const PlugReport& plug) {
@@ -61,7 +60,7 @@ void WritePlugSection(const BootReport& report, std::ostream& out) {
     for (size_t r = 0; r < kPlugResources; ++r) {
       PlugResource resource = static_cast<PlugResource>(r);
       const ResourceVerdict& verdict = plug.resources[r];
-      out << "    " << kResourceNames[r] << ": need " << AmountText(resource, verdict.need)
+      out << "    " << kPlugResourceTexts[r] << ": need " << AmountText(resource, verdict.need)
           << (verdict.optional ? " (optional)" : "") << ", reserve "
           << AmountText(resource, verdict.reserve) << ": " << VerdictText(resource, verdict)
           << "\n";

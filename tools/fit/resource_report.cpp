@@ -8,9 +8,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr uint64_t kKiB = 1024;
 
-constexpr const char* kWindowNames[kWindowKinds] = {"memory", "prefetchable", "I/O"};
 constexpr const char* kWindowKeys[kWindowKinds] = {"memory", "prefetchable", "io"};
-constexpr const char* kApertureNames[] = {"32-bit memory", "64-bit memory", "I/O"};
 constexpr const char* kApertureKeys[] = {"memory32", "memory64", "io"};
 
 std::string BarKindText(const BarReport& bar) {
@@ -36,7 +34,7 @@ std::string RangeText(uint64_t base, uint64_t size) {
 }
 
 std::string WindowText(const WindowReport& window, WindowKind kind) {
-  std::string text = std::string(kWindowNames[static_cast<size_t>(kind)]) + " ";
+  std::string text = std::string(WindowText(kind)) + " ";
   if (!window.assigned) {
     return text + "unassigned (" + ResourceSizeText(window.size) +
            (window.missing != 0 ? ", " + ResourceSizeText(window.missing) + " missing" : "") + ")";
@@ -89,7 +87,7 @@ std::string AperturesLine(const RootBridgeApertureUse& apertures) {
   std::string line = "apertures:";
   for (size_t k = 0; k < apertures.size(); ++k) {
     const ApertureUse& use = apertures[k];
-    line += std::string(k ? "; " : " ") + kApertureNames[k] + " ";
+    line += std::string(k ? "; " : " ") + kApertureTexts[k] + " ";
     if (use.range.IsEmpty()) {
       line += "none";
     } else {

@@ -34,8 +34,6 @@ constexpr const char* kReserveEdge = "#7a8896";
 constexpr const char* kUsedFill = "#4a78b5";
 constexpr const char* kPluggedText = "#6b3fa0";
 
-constexpr const char* kResourceNames[kPlugResources] = {"buses", "memory", "prefetchable", "I/O"};
-
 std::string Escape(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
@@ -215,7 +213,7 @@ class SvgWriter {
       if (plug != nullptr) amounts = AmountText(resource, need) + " of ";
       amounts += AmountText(resource, reserve);
       if (plug != nullptr && plug->resources[r].optional) amounts += " (optional)";
-      Text(x, top, kResourceNames[r], "font-size=\"10\" font-weight=\"bold\"");
+      Text(x, top, kPlugResourceTexts[r], "font-size=\"10\" font-weight=\"bold\"");
       Text(x, top + 12, amounts, "font-size=\"10\"");
       Rect(x, top + 16, kBarWidth, kBarHeight, "none", "#eeeeee");
       Rect(x, top + 16, reserveWidth, kBarHeight, kReserveFill, kReserveEdge);
