@@ -65,8 +65,8 @@ const std::vector<CommandRow>& CommandTable() {
   static const std::vector<CommandRow> kTable = {
       {"simulate", "boot a platform with the driver and report what it reserves where",
        &kSimulateUsage, SimulateCommand},
-      {"advise", "find the smallest settings with which plugged devices fit", &kAdviseUsage,
-       AdviseCommand},
+      {"advise", "find settings, raised from the board's own, with which plugged devices fit",
+       &kAdviseUsage, AdviseCommand},
       {"explain", "tell from the driver's own decisions why a port gets its reserve",
        &kExplainUsage, ExplainCommand},
       {"import", "turn lspci output of a board, or the running machine, into a platform file",
