@@ -16,7 +16,7 @@ std::vector<uint8_t> BuildSaSetup(const SaSetupSpec& described);
 std::vector<uint8_t> BuildSetup(const SetupSpec& described);
 
 // The other way: the named fields of a variable's data, read at the same
-// offsets, into a present spec of data.size() bytes. Fields past the data
+// offsets, into a present record of data.size() bytes. Fields past the data
 // read as 0, as the driver reads a shorter variable; raw stays empty, since
 // the driver reads no byte the names do not reach.
 PchSetupSpec ReadPchSetup(const std::vector<uint8_t>& data);

@@ -167,11 +167,11 @@ TEST(TextInput, DeepestNestingTheFormatsNeed_IsReadAndOneMoreIsNot) {
   std::string closing;
   for (int level = 1; level < 64; ++level) closing += "}]";
   closing += "}}";
-  PlatformSpec spec;
+  PlatformSpec parsed;
   std::string error;
-  EXPECT_TRUE(ParsePlatformText(platform + deepest + closing, "p.json", &spec, &error)) << error;
+  EXPECT_TRUE(ParsePlatformText(platform + deepest + closing, "p.json", &parsed, &error)) << error;
   std::string deeper = R"([{"kind": "endpoint", "device": 0, "bars": [[)" + bar + "]]}]";
-  EXPECT_FALSE(ParsePlatformText(platform + deeper + closing, "p.json", &spec, &error));
+  EXPECT_FALSE(ParsePlatformText(platform + deeper + closing, "p.json", &parsed, &error));
   EXPECT_NE(error.find(": nested deeper than 132 objects"), std::string::npos) << error;
   ExpectDocumentStatesTheLimit("platform-format.md", error);
 

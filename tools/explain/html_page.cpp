@@ -8,6 +8,7 @@
 #include "tools/fit/plug_report.h"
 #include "tools/report/svg_report.h"
 #include "tools/text/hex_text.h"
+#include "tools/text/markup_text.h"
 #include "tools/text/shown_text.h"
 
 namespace {
@@ -91,29 +92,6 @@ constexpr const char* kScript = R"(
 })();
 )";
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node) {
   for (const PlugReport& plug : report.plugs) {
     if (plug.rootBridge == node.rootBridge && plug.bus == node.bus && plug.device == node.device &&
@@ -163,14 +141,14 @@ std::string ReserveText(const BootNodeReport& node) {
 
 std::string NeedText(const PlugReport* plug) {
   if (plug == nullptr) return "nothing plugged";
-  std::string text = Escape(plug->deviceName) + ": ";
+  std::string text = MarkupText(plug->deviceName) + ": ";
   for (size_t r = 0; r < kPlugResources; ++r) {
     PlugResource resource = static_cast<PlugResource>(r);
     if (r != 0) text += "; ";
     text += std::string(kPlugResourceTexts[r]) + " " +
-            Escape(AmountText(resource, plug->resources[r].need)) + " of " +
-            Escape(AmountText(resource, plug->resources[r].reserve)) + ", " +
-            Escape(VerdictText(resource, plug->resources[r]));
+            MarkupText(AmountText(resource, plug->resources[r].need)) + " of " +
+            MarkupText(AmountText(resource, plug->resources[r].reserve)) + ", " +
+            MarkupText(VerdictText(resource, plug->resources[r]));
   }
   return text;
 }
@@ -212,17 +190,17 @@ void WriteExplanation(const BootReport& report, const DecisionLog& log, const Pa
   const PlugReport* plug = PlugAt(report, node);
   PortExplanation explanation = ExplainPort(report, log, node);
   out << "<article class=\"explanation\" id=\"" << port.id << "\" tabindex=\"-1\" aria-label=\""
-      << Escape(PortName(node)) << "\" data-port=\""
+      << MarkupText(PortName(node)) << "\" data-port=\""
       << PortText(node.rootBridge, node.bus, node.device, node.function) << "\" data-hot-plug=\""
       << (node.hotPlugController ? "yes" : "no") << "\" hidden>\n"
-      << "<h3>" << Escape(PortName(node)) << "</h3>\n<dl>\n"
-      << "<dt>Reserve</dt><dd>" << Escape(ReserveText(node)) << "</dd>\n"
+      << "<h3>" << MarkupText(PortName(node)) << "</h3>\n<dl>\n"
+      << "<dt>Reserve</dt><dd>" << MarkupText(ReserveText(node)) << "</dd>\n"
       << "<dt>Need when plugged</dt><dd>" << NeedText(plug) << "</dd>\n"
       << "<dt>Verdict</dt><dd>" << VerdictHtml(plug) << "</dd>\n</dl>\n"
       << "<p>" << (explanation.asked ? "Why it gets this reserve:" : "Why it gets no reserve:")
       << "</p>\n<ol>\n";
   for (const ExplanationStep& step : explanation.steps) {
-    out << "<li data-kind=\"" << step.kind << "\">" << Escape(step.text) << "</li>\n";
+    out << "<li data-kind=\"" << step.kind << "\">" << MarkupText(step.text) << "</li>\n";
   }
   out << "</ol>\n</article>\n";
 }
@@ -237,9 +215,9 @@ std::string HtmlPage(const std::string& platformName, const BootReport& report,
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      << "<title>hpcpad: " << Escape(platformName) << "</title>\n"
+      << "<title>hpcpad: " << MarkupText(platformName) << "</title>\n"
       << "<style>" << kStyle << "</style>\n</head>\n<body>\n"
-      << "<h1>hpcpad: " << Escape(platformName) << "</h1>\n"
+      << "<h1>hpcpad: " << MarkupText(platformName) << "</h1>\n"
       << "<p class=\"hint\">Choose a port from the list, or click its row in the picture, to "
          "see its reserve, the need of a device plugged there, the verdict, and why the driver "
          "answered as it did.</p>\n"
@@ -252,8 +230,8 @@ std::string HtmlPage(const std::string& platformName, const BootReport& report,
     const PlugReport* plug = PlugAt(report, node);
     std::string verdict = plug == nullptr ? "" : plug->Fits() ? ": fits" : ": does not fit";
     out << "<li><button type=\"button\" aria-controls=\"" << port.id << "\" aria-pressed=\"false\">"
-        << Escape(PortName(node)) << (node.hotPlugController ? "" : " (no reserve)")
-        << Escape(verdict) << "</button></li>\n";
+        << MarkupText(PortName(node)) << (node.hotPlugController ? "" : " (no reserve)")
+        << MarkupText(verdict) << "</button></li>\n";
   }
   out << "</ul>\n</nav>\n<section class=\"chosen\" aria-live=\"polite\">\n<h2>Port</h2>\n";
   for (const PagePort& port : ports) WriteExplanation(report, log, port, out);

@@ -9,6 +9,7 @@
 #include "tools/fit/plug_report.h"
 #include "tools/fit/resource_report.h"
 #include "tools/text/hex_text.h"
+#include "tools/text/markup_text.h"
 
 namespace {
 
@@ -33,30 +34,6 @@ constexpr const char* kReserveFill = "#dde3ea";
 constexpr const char* kReserveEdge = "#7a8896";
 constexpr const char* kUsedFill = "#4a78b5";
 constexpr const char* kPluggedText = "#6b3fa0";
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // Control characters are not allowed in XML 1.0 text.
-        out += c < 0x20 ? '?' : static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 const char* KindText(PciKind kind) {
   switch (kind) {
@@ -131,7 +108,7 @@ class SvgWriter {
  private:
   void Text(int x, int y, const std::string& text, const std::string& attributes = "") {
     body_ << "<text x=\"" << x << "\" y=\"" << y << "\"" << (attributes.empty() ? "" : " ")
-          << attributes << ">" << Escape(text) << "</text>\n";
+          << attributes << ">" << MarkupText(text) << "</text>\n";
   }
 
   void Rect(int x, int y, int width, int height, const char* fill, const char* stroke = nullptr) {
