@@ -7,14 +7,14 @@
 // line, in the same order.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/tools/shell_run.h"
 
 namespace {
 
@@ -56,15 +56,8 @@ std::vector<Sample> SamplesOf(const std::string& file) {
 
 std::vector<std::string> ToolOutput(const std::string& args) {
   std::string command = "cd " + kSource + " && " + HPCPAD_TOOL_PATH + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::vector<std::string> lines;
-  if (!pipe) return lines;
-  std::string text;
-  std::array<char, 4096> buffer;
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-    text.append(buffer.data(), got);
-  std::istringstream in(text);
+  std::istringstream in(RunShell(command).text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/tools/command_run.h"
+#include "tests/tools/shell_run.h"
 #include "tools/commands/commands.h"
 
 namespace {
@@ -158,13 +159,9 @@ ShellRun Tool(const std::string& arguments) {
   ShellRun run;
   // Standard error to the pipe first, so that the arguments' redirections
   // move standard output alone.
-  FILE* pipe = popen((std::string(HPCPAD_TOOL_PATH) + " 2>&1 " + arguments).c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellOutput shell = RunShell(std::string(HPCPAD_TOOL_PATH) + " 2>&1 " + arguments);
+  run.status = shell.status;
+  run.err = shell.text;
   return run;
 }
 

@@ -19,6 +19,7 @@
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
 #include "tests/tools/package_fixture.h"
+#include "tests/tools/shell_run.h"
 #include "tools/image/pe_image.h"
 #include "tools/package/dependency_expression.h"
 #include "tools/package/firmware_file.h"
@@ -41,13 +42,9 @@ std::string Quoted(const std::string& text) {
 
 ShellRun Shell(const std::string& command) {
   ShellRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellOutput shell = RunShell(command + " 2>&1");
+  run.status = shell.status;
+  run.output = shell.text;
   return run;
 }
 

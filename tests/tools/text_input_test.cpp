@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/shell_run.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/device_file.h"
 #include "tools/platform/platform_file.h"
@@ -210,13 +211,9 @@ ShellRun Tool(const std::string& arguments, const std::string& before = "") {
   ShellRun run;
   std::string command =
       before + std::string(HPCPAD_TOOL_PATH) + " " + arguments + " 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.err.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ShellOutput shell = RunShell(command);
+  run.status = shell.status;
+  run.err = shell.text;
   return run;
 }
 
