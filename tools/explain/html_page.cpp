@@ -92,16 +92,6 @@ constexpr const char* kScript = R"(
 })();
 )";
 
-const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node) {
-  for (const PlugReport& plug : report.plugs) {
-    if (plug.rootBridge == node.rootBridge && plug.bus == node.bus && plug.device == node.device &&
-        plug.function == node.function) {
-      return &plug;
-    }
-  }
-  return nullptr;
-}
-
 // Every bridge in the order the picture draws its rows, with the explanation
 // id it gets.
 struct PagePort {

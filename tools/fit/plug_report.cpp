@@ -97,3 +97,13 @@ OrderedJson PlugsJson(const BootReport& report) {
   }
   return plugs;
 }
+
+const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node) {
+  for (const PlugReport& plug : report.plugs) {
+    if (plug.rootBridge == node.rootBridge && plug.bus == node.bus && plug.device == node.device &&
+        plug.function == node.function) {
+      return &plug;
+    }
+  }
+  return nullptr;
+}

@@ -15,6 +15,9 @@ void WritePlugSection(const BootReport& report, std::ostream& out);
 // The verdicts as a JSON array, one object per plugged port.
 nlohmann::ordered_json PlugsJson(const BootReport& report);
 
+// The device plugged at node, or null when none was.
+const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node);
+
 // "fits" or "misses by N" with N in the resource's unit.
 std::string VerdictText(PlugResource resource, const ResourceVerdict& verdict);
 

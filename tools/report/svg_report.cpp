@@ -51,16 +51,6 @@ const char* KindText(PciKind kind) {
   return "";
 }
 
-const PlugReport* PlugAt(const BootReport& report, const BootNodeReport& node) {
-  for (const PlugReport& plug : report.plugs) {
-    if (plug.rootBridge == node.rootBridge && plug.bus == node.bus && plug.device == node.device &&
-        plug.function == node.function) {
-      return &plug;
-    }
-  }
-  return nullptr;
-}
-
 // The port's reserve per resource, as the boot gave it.
 uint64_t ReserveOf(const BootNodeReport& node, size_t resource) {
   if (resource == 0) {
