@@ -28,6 +28,7 @@
 #include "tests/sim/boot_fixture.h"
 #include "tools/platform/platform_file.h"
 #include "topology/bridge_search.h"
+#include "topology/config_access.h"
 #include "topology/plain/plain_bridge_search.h"
 
 namespace {
@@ -258,6 +259,10 @@ void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
 struct HostTimes {
   double bootMs = 0;
   double requestsMs = 0;
+  uint64_t reads = 0;  // the driver's configuration reads in one boot
+
+  // Host time inside the requests per configuration read, in nanoseconds.
+  double RequestNanosecondsPerRead() const { return reads == 0 ? 0 : requestsMs * 1e6 / reads; }
 };
 
 HostTimes FastestHostTimes(const PlatformSpec& platform, bool plain, int runs) {
@@ -269,6 +274,33 @@ HostTimes FastestHostTimes(const PlatformSpec& platform, bool plain, int runs) {
     const double requestsMs = static_cast<double>(report.paddingRequestNanoseconds) / 1e6;
     if (run == 0 || took.count() < fastest.bootMs) fastest.bootMs = took.count();
     if (run == 0 || requestsMs < fastest.requestsMs) fastest.requestsMs = requestsMs;
+    fastest.reads = report.configReads;
+  }
+  return fastest;
+}
+
+// The host time of one configuration read and nothing else, in nanoseconds:
+// the Device ID of function 0 of every device of the large board's root
+// bridge 0, through the driver's own read, as a scan reads the devices that
+// do not answer (most of them). The fastest of runs sweeps of the whole root
+// bridge. Neither search can serve a read for less.
+double ReadNanoseconds(int runs) {
+  BootPlatform(LargePlatform(), {});
+  double fastest = 0;
+  for (int run = 0; run < runs; ++run) {
+    UINT32 answering = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (UINT32 bus = 0; bus < pci::kBusesPerRootBridge; ++bus) {
+      for (UINT32 device = 0; device < pci::kDevicesPerBus; ++device) {
+        ConfigAddress function =
+            FunctionConfigAddress(0, static_cast<UINT8>(bus), static_cast<UINT8>(device), 0);
+        if (ReadConfig16(function, pci::kDeviceId) != pci::kAbsentDeviceId) ++answering;
+      }
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(answering);
+    const double perRead = took.count() / (pci::kBusesPerRootBridge * pci::kDevicesPerBus);
+    if (run == 0 || perRead < fastest) fastest = perRead;
   }
   return fastest;
 }
@@ -308,8 +340,12 @@ void PrintReadsWithAndWithoutMemo() {
       plain.requestsMs, memo.requestsMs, memo.requestsMs / plain.requestsMs);
   std::printf(
       "large board host time per whole boot (fastest of 10): plain %.1f ms, memo %.1f ms, "
-      "memo/plain %.2f\n\n",
+      "memo/plain %.2f\n",
       plain.bootMs, memo.bootMs, memo.bootMs / plain.bootMs);
+  std::printf(
+      "large board host time inside the padding requests per driver read: plain %.2f ns, "
+      "memo %.2f ns; one configuration read alone (fastest of 10 sweeps): %.2f ns\n\n",
+      plain.RequestNanosecondsPerRead(), memo.RequestNanosecondsPerRead(), ReadNanoseconds(10));
   std::fflush(stdout);
 }
 

@@ -194,6 +194,19 @@ void FmtGuid(benchmark::State& state) {
   }
 }
 
+// A format with nothing in it: what every call pays before its first
+// character (the entry checks, the format's length check, the output set up
+// for either width, the terminator).
+void EngineEmptyFormat(benchmark::State& state) {
+  char buffer[kBufferSize];
+  const char* format = "";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(format);
+    benchmark::DoNotOptimize(FormatWithFlags(buffer, kBufferSize, 0, format));
+    benchmark::ClobberMemory();
+  }
+}
+
 // With --benchmark_repetitions, the fastest repetition: on a shared machine
 // the least disturbed one.
 double Fastest(const std::vector<double>& times) {
@@ -229,6 +242,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   library->second, fmt->second, engine->second / library->second,
                   engine->second / fmt->second);
     }
+    auto empty = fastest_.find("EngineEmptyFormat");
+    if (empty != fastest_.end()) {
+      std::printf("engine, empty format (what every call pays): %.1f ns\n", empty->second);
+    }
   }
 
  private:
@@ -252,6 +269,7 @@ BENCHMARK(FmtString)->ComputeStatistics("min", Fastest);
 BENCHMARK(EngineGuid)->ComputeStatistics("min", Fastest);
 BENCHMARK(SnprintfGuid)->ComputeStatistics("min", Fastest);
 BENCHMARK(FmtGuid)->ComputeStatistics("min", Fastest);
+BENCHMARK(EngineEmptyFormat)->ComputeStatistics("min", Fastest);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

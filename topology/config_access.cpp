@@ -5,9 +5,6 @@
 
 namespace {
 
-// The root bridge rides in bit 32 of a configuration address; the low 32 bits
-// are the offset within that root bridge's window.
-constexpr UINT32 kConfigRootBridgeShift = 32;
 constexpr UINT64 kWindowOffsetMask = 0xFFFFFFFFULL;
 constexpr UINT64 kRegisterOffsetMask = kConfigFunctionBytes - 1;
 
@@ -23,12 +20,6 @@ void StoreLittleEndian(UINT8* to, UINT32 value, UINT32 width) {
 }
 
 }  // namespace
-
-ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device,
-                                    UINT8 function) {
-  return (static_cast<ConfigAddress>(rootBridge & 1) << kConfigRootBridgeShift) |
-         ConfigWindowOffset(bus, device, function, 0);
-}
 
 ConfigAddress KeyConfigAddress(HpcAddressKey key) {
   return FunctionConfigAddress(KeyRootBridge(key), KeyBus(key), KeyDevice(key), KeyFunction(key));

@@ -12,9 +12,19 @@
 // function in 12-14, device in 15-19, bus in 20-27, root bridge in bit 32.
 using ConfigAddress = UINT64;
 
+// The root bridge rides in bit 32 of a configuration address; the low 32 bits
+// are the offset within that root bridge's window.
+inline constexpr UINT32 kConfigRootBridgeShift = 32;
+
 // The address of offset 0 of a function. The device is masked to 5 bits and
 // the function to 3, so out-of-range numbers never reach a neighbouring field.
-ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device, UINT8 function);
+// Inline: every probe of a scan forms one, and a call would cost more than
+// the shifts.
+inline ConfigAddress FunctionConfigAddress(RootBridge rootBridge, UINT8 bus, UINT8 device,
+                                           UINT8 function) {
+  return (static_cast<ConfigAddress>(rootBridge & 1) << kConfigRootBridgeShift) |
+         ConfigWindowOffset(bus, device, function, 0);
+}
 
 // The address of offset 0 of the function a key names; its register field is
 // not used. Exported only for tests, which pin down how a key's fields map
