@@ -249,17 +249,23 @@ std::vector<NamedPlatform> ExampleBoards() {
   return boards;
 }
 
-void PrintRow(const std::string& name, uint64_t plain, uint64_t memo) {
-  std::printf("%-34s %12llu %12llu %9.1f%%\n", name.c_str(), static_cast<unsigned long long>(plain),
-              static_cast<unsigned long long>(memo), plain == 0 ? 100.0 : 100.0 * memo / plain);
-}
+// One row of the configuration-read table: a board's reads per boot (or the
+// loop's one request) with each search.
+struct ReadRow {
+  std::string name;
+  uint64_t plain = 0;
+  uint64_t memo = 0;
+
+  double MemoPercent() const { return plain == 0 ? 100.0 : 100.0 * memo / plain; }
+};
 
 // The large board's host time, in milliseconds, each the fastest of runs:
 // a whole boot, and the time inside the driver's padding requests alone.
 struct HostTimes {
   double bootMs = 0;
   double requestsMs = 0;
-  uint64_t reads = 0;  // the driver's configuration reads in one boot
+  uint64_t reads = 0;     // the driver's configuration reads in one boot
+  uint64_t requests = 0;  // its padding requests: one per hot-plug controller
 
   // Host time inside the requests per configuration read, in nanoseconds.
   double RequestNanosecondsPerRead() const { return reads == 0 ? 0 : requestsMs * 1e6 / reads; }
@@ -275,6 +281,10 @@ HostTimes FastestHostTimes(const PlatformSpec& platform, bool plain, int runs) {
     if (run == 0 || took.count() < fastest.bootMs) fastest.bootMs = took.count();
     if (run == 0 || requestsMs < fastest.requestsMs) fastest.requestsMs = requestsMs;
     fastest.reads = report.configReads;
+    fastest.requests = 0;
+    for (const auto& bridge : report.rootBridges) {
+      fastest.requests += CountHotPlug(bridge, false) + CountHotPlug(bridge, true);
+    }
   }
   return fastest;
 }
@@ -316,24 +326,48 @@ uint64_t EveryFunctionABridgeBound() {
   return RequestReadBound(counts);
 }
 
-// Configuration reads with the plain search and with the memo, side by side,
-// the large board's host time with both, and the bounds docs/robustness.md
-// states.
-void PrintReadsWithAndWithoutMemo() {
-  std::printf("%-34s %12s %12s %10s\n", "configuration reads", "plain", "memo", "memo/plain");
+// Everything printed before the timings: the configuration reads with the
+// plain search and with the memo, side by side, the bounds docs/robustness.md
+// states, and the large board's host time with both.
+struct Figures {
+  std::vector<ReadRow> reads;
+  uint64_t loopBound = 0;
+  uint64_t everyFunctionABridgeBound = 0;
+  HostTimes plain;
+  HostTimes memo;
+  double readAloneNanoseconds = 0;
+};
+
+Figures MeasureFigures() {
+  Figures figures;
   for (const NamedPlatform& board : ExampleBoards()) {
-    PrintRow(board.name, BootReads(board.platform, true), BootReads(board.platform, false));
+    figures.reads.push_back(
+        {board.name, BootReads(board.platform, true), BootReads(board.platform, false)});
   }
   const uint64_t loopMemo = LoopRequestReads(false);
-  const uint64_t loopBound = RequestReadBound(CountConfigSpace(0));
-  PrintRow("two-port loop, one request", LoopRequestReads(true), loopMemo);
-  std::printf("\ntwo-port loop: bound of one request %llu\n",
-              static_cast<unsigned long long>(loopBound));
-  std::printf("bound of one request, every function a bridge: %llu\n",
-              static_cast<unsigned long long>(EveryFunctionABridgeBound()));
+  figures.loopBound = RequestReadBound(CountConfigSpace(0));
+  figures.reads.push_back({"two-port loop, one request", LoopRequestReads(true), loopMemo});
+  figures.everyFunctionABridgeBound = EveryFunctionABridgeBound();
   const PlatformSpec large = LargePlatform();
-  const HostTimes memo = FastestHostTimes(large, false, 10);
-  const HostTimes plain = FastestHostTimes(large, true, 10);
+  figures.memo = FastestHostTimes(large, false, 10);
+  figures.plain = FastestHostTimes(large, true, 10);
+  figures.readAloneNanoseconds = ReadNanoseconds(10);
+  return figures;
+}
+
+void PrintFigures(const Figures& figures) {
+  std::printf("%-34s %12s %12s %10s\n", "configuration reads", "plain", "memo", "memo/plain");
+  for (const ReadRow& row : figures.reads) {
+    std::printf("%-34s %12llu %12llu %9.1f%%\n", row.name.c_str(),
+                static_cast<unsigned long long>(row.plain),
+                static_cast<unsigned long long>(row.memo), row.MemoPercent());
+  }
+  std::printf("\ntwo-port loop: bound of one request %llu\n",
+              static_cast<unsigned long long>(figures.loopBound));
+  std::printf("bound of one request, every function a bridge: %llu\n",
+              static_cast<unsigned long long>(figures.everyFunctionABridgeBound));
+  const HostTimes& plain = figures.plain;
+  const HostTimes& memo = figures.memo;
   std::printf(
       "large board host time inside the padding requests (fastest of 10): plain %.2f ms, "
       "memo %.2f ms, memo/plain %.2f\n",
@@ -345,14 +379,82 @@ void PrintReadsWithAndWithoutMemo() {
   std::printf(
       "large board host time inside the padding requests per driver read: plain %.2f ns, "
       "memo %.2f ns; one configuration read alone (fastest of 10 sweeps): %.2f ns\n\n",
-      plain.RequestNanosecondsPerRead(), memo.RequestNanosecondsPerRead(), ReadNanoseconds(10));
+      plain.RequestNanosecondsPerRead(), memo.RequestNanosecondsPerRead(),
+      figures.readAloneNanoseconds);
   std::fflush(stdout);
+}
+
+// 1521265 as "1,521,265".
+std::string WithThousands(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// The configuration reads and the host times as the tables the docs show,
+// each after the marker line that docs/robustness.md and bench/README.md put
+// before it: scripts/check_bench_figures.sh compares the docs' read table
+// with this one, and with --write puts both tables in.
+void PrintFiguresMarkdown(const Figures& figures) {
+  std::printf("<!-- boot_bench --markdown: configuration reads -->\n");
+  std::printf("| board | plain search | memo | memo / plain |\n|---|---:|---:|---:|\n");
+  for (const ReadRow& row : figures.reads) {
+    const bool file = row.name.rfind("examples/", 0) == 0;
+    std::printf("| %s | %s | %s | %.1f%% |\n", (file ? "`" + row.name + "`" : row.name).c_str(),
+                WithThousands(row.plain).c_str(), WithThousands(row.memo).c_str(),
+                row.MemoPercent());
+  }
+  std::printf("\n");
+  const HostTimes& plain = figures.plain;
+  const HostTimes& memo = figures.memo;
+  std::printf("<!-- boot_bench --markdown: host time -->\n");
+  std::printf(
+      "| large board, host time (fastest of 10 boots) | plain search | memo | memo / plain |\n"
+      "|---|---:|---:|---:|\n");
+  std::printf("| inside the %llu padding requests | %.2f ms | %.2f ms | %.2f |\n",
+              static_cast<unsigned long long>(memo.requests), plain.requestsMs, memo.requestsMs,
+              memo.requestsMs / plain.requestsMs);
+  std::printf("| whole boot | %.1f ms | %.1f ms | %.2f |\n", plain.bootMs, memo.bootMs,
+              memo.bootMs / plain.bootMs);
+  std::printf("| inside the requests, per driver read | %.2f ns | %.2f ns | %.2f |\n",
+              plain.RequestNanosecondsPerRead(), memo.RequestNanosecondsPerRead(),
+              memo.RequestNanosecondsPerRead() / plain.RequestNanosecondsPerRead());
+  std::printf("| one configuration read alone (fastest of 10 sweeps) | %.2f ns | %.2f ns | |\n",
+              figures.readAloneNanoseconds, figures.readAloneNanoseconds);
+  // The memo's reads at that cost are the least its requests can take; what
+  // half the plain search's time leaves beyond them is all a request may
+  // spend on anything else.
+  const double readsAloneMs = memo.reads * figures.readAloneNanoseconds / 1e6;
+  std::printf("| the memo's reads alone, at that cost | | %.2f ms | %.2f |\n", readsAloneMs,
+              readsAloneMs / plain.requestsMs);
+  std::printf("| left to a request beyond its reads at half the plain time | | %.2f µs | |\n",
+              (plain.requestsMs / 2 - readsAloneMs) * 1e3 / memo.requests);
+}
+
+// Removes --markdown from the arguments, which the benchmark library would
+// refuse; true when it was there.
+bool TakeMarkdownFlag(int& argc, char** argv) {
+  bool found = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--markdown") {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return found;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrintReadsWithAndWithoutMemo();
+  if (TakeMarkdownFlag(argc, argv)) {
+    PrintFiguresMarkdown(MeasureFigures());
+    return 0;
+  }
+  PrintFigures(MeasureFigures());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -26,6 +26,8 @@ ctest --preset host -j "$jobs"
 # One pass of the boot benchmark, so that a board it boots that stops booting
 # cleanly fails here rather than when someone next measures.
 build/host/boot_bench --benchmark_filter='BM_BootLargePlatform/0' --benchmark_min_time=0.01 >/dev/null
+# The configuration reads the docs show are the ones the benchmark counts.
+scripts/check_bench_figures.sh build/host/boot_bench
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer:
 # any report fails its test. Only the test programs (and the tool they run)
