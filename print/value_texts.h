@@ -7,9 +7,9 @@
 
 namespace print_engine {
 
-// Room for the longest of these texts (a GUID's 36 characters) and its
-// terminator.
-inline constexpr UINTN kValueTextSize = 37;
+// The engine's scratch for these texts: 38 characters, room for the longest
+// (a GUID's 36) and its terminator with one to spare.
+inline constexpr UINTN kValueTextSize = 38;
 
 struct ValueText {
   CHAR8 Text[kValueTextSize];
