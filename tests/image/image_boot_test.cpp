@@ -19,6 +19,7 @@
 #include "sim/boot/boot.h"
 #include "sim/firmware/firmware.h"
 #include "tests/image/built_image.h"
+#include "tests/support/sanitizer_build.h"
 #include "tools/files/file_input.h"
 #include "tools/image/efi_boot.h"
 #include "tools/image/pe_image.h"
@@ -36,15 +37,6 @@ constexpr size_t kPeSignaturePointer = 0x3C;
 constexpr size_t kPeSignatureBytes = 4;
 constexpr uint16_t kMachineI386 = 0x14C;
 constexpr uint64_t kSmallAddressSpaceKib = 256 * 1024;
-
-bool SanitizerHoldsTheWindows() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
 
 PciNodeSpec Node(PciKind kind, uint8_t device, bool hotPlugCapable, uint8_t portNumber) {
   PciNodeSpec node;
@@ -116,7 +108,7 @@ std::string Describe(const BootReport& report) {
 class ImageBoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SanitizerHoldsTheWindows()) {
+    if (kBuiltWithAddressSanitizer) {
       GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
     }
     SKIP_WITHOUT_BUILT_IMAGE();

@@ -11,6 +11,7 @@
 #include "include/pci_registers.h"
 #include "sim/boot/session.h"
 #include "sim/hardware/hardware.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
@@ -24,11 +25,9 @@ uint64_t Config(uint8_t rootBridge, uint8_t bus, uint8_t device, uint8_t functio
 class PhysicalWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
-#endif
-#endif
+    if (kBuiltWithAddressSanitizer) {
+      GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses";
+    }
     windows_.Unmap();  // an image boot before may have left them mapped
     ResetSimulation();
     SimHardware& hw = Hardware();

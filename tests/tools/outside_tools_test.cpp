@@ -18,6 +18,7 @@
 #include "include/byte_access.h"
 #include "include/pi_firmware_file.h"
 #include "include/pi_firmware_volume.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/tools/package_fixture.h"
 #include "tests/tools/shell_run.h"
 #include "tools/image/pe_image.h"
@@ -368,15 +369,6 @@ TEST_F(OutsideTools, Pefile_ParsesTheImageWithoutWarnings) {
   }
 }
 
-bool SanitizerHoldsTheWindows() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 ShellRun SimulateImage(const std::string& image) {
   return Shell(Quoted(HPCPAD_TOOL_PATH) + " simulate --json --efi " + Quoted(image));
 }
@@ -413,7 +405,7 @@ TEST_F(OutsideTools, Sbsign_SignedImageVerifiesBootsAlikeAndPackages) {
   PackageRun packaged = Package({signedImage, "-o", Path("signed.ffs")});
   EXPECT_EQ(packaged.status, 0) << packaged.err;
 
-  if (SanitizerHoldsTheWindows()) {
+  if (kBuiltWithAddressSanitizer) {
     GTEST_SKIP() << "the sanitizer runtime reserves the windows' addresses, so the images are "
                     "not booted";
   }

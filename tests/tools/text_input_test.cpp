@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer_build.h"
 #include "tests/tools/shell_run.h"
 #include "tools/commands/commands.h"
 #include "tools/fit/device_file.h"
@@ -217,15 +218,6 @@ ShellRun Tool(const std::string& arguments, const std::string& before = "") {
   return run;
 }
 
-bool BuiltWithSanitizers() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 long PeakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -249,7 +241,7 @@ TEST(TextInput, SixteenMiBOfOpeningBrackets_AreRefusedAtOnceAndInLittleMemory) {
   EXPECT_LT(PeakKiB() - before, 64 * 1024);
   // The tool itself, in 64 MiB of address space (a sanitizer's shadow
   // memory would not fit): one line, status 1, not std::bad_alloc.
-  if (!BuiltWithSanitizers()) {
+  if (!kBuiltWithAddressSanitizer) {
     ShellRun run = Tool("simulate " + path, "ulimit -v 65536; ");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": nested deeper than 132 objects"), std::string::npos)
