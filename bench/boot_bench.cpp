@@ -3,7 +3,9 @@
 // for padding at every hot-plug controller. Reports time per boot and the
 // physical reads the driver makes per boot. Before the timings it prints the
 // reads of every example board, the large board and one request at a loop of
-// two ports, with the bridge search's memo and without it.
+// two ports, with the bridge search's memo and without it, and the large
+// board's host time with both. With --markdown it prints those figures as
+// the docs' tables instead, and runs no benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -427,8 +429,9 @@ void PrintFiguresMarkdown(const Figures& figures) {
   const double readsAloneMs = memo.reads * figures.readAloneNanoseconds / 1e6;
   std::printf("| the memo's reads alone, at that cost | | %.2f ms | %.2f |\n", readsAloneMs,
               readsAloneMs / plain.requestsMs);
+  const double leftMs = plain.requestsMs / 2 - readsAloneMs;
   std::printf("| left to a request beyond its reads at half the plain time | | %.2f µs | |\n",
-              (plain.requestsMs / 2 - readsAloneMs) * 1e3 / memo.requests);
+              memo.requests == 0 ? 0 : leftMs * 1e3 / memo.requests);
 }
 
 // Removes --markdown from the arguments, which the benchmark library would
