@@ -423,15 +423,20 @@ void PrintFiguresMarkdown(const Figures& figures) {
               memo.RequestNanosecondsPerRead() / plain.RequestNanosecondsPerRead());
   std::printf("| one configuration read alone (fastest of 10 sweeps) | %.2f ns | %.2f ns | |\n",
               figures.readAloneNanoseconds, figures.readAloneNanoseconds);
-  // The memo's reads at that cost are the least its requests can take; what
-  // half the plain search's time leaves beyond them is all a request may
-  // spend on anything else.
+  // The memo's reads at that cost are the least its requests can take.
   const double readsAloneMs = memo.reads * figures.readAloneNanoseconds / 1e6;
   std::printf("| the memo's reads alone, at that cost | | %.2f ms | %.2f |\n", readsAloneMs,
               readsAloneMs / plain.requestsMs);
-  const double leftMs = plain.requestsMs / 2 - readsAloneMs;
-  std::printf("| left to a request beyond its reads at half the plain time | | %.2f µs | |\n",
-              memo.requests == 0 ? 0 : leftMs * 1e3 / memo.requests);
+  // What a search spends per read on everything but the read itself, and
+  // what the memo could spend so at half the plain search's time.
+  const double plainBeyond = plain.RequestNanosecondsPerRead() - figures.readAloneNanoseconds;
+  const double memoBeyond = memo.RequestNanosecondsPerRead() - figures.readAloneNanoseconds;
+  std::printf("| per driver read, beyond the read itself | %.2f ns | %.2f ns | %.2f |\n",
+              plainBeyond, memoBeyond, memoBeyond / plainBeyond);
+  const double halfAllows =
+      memo.reads == 0 ? 0 : plain.requestsMs * 1e6 / 2 / memo.reads - figures.readAloneNanoseconds;
+  std::printf("| the same, at half the plain search's time | | %.2f ns | %.2f |\n", halfAllows,
+              halfAllows / plainBeyond);
 }
 
 // Removes --markdown from the arguments, which the benchmark library would
