@@ -69,28 +69,33 @@ const UINT8* LocateIntegratedPaddingBlock(const VOID** table) {
   return block;
 }
 
-void TakeSaSetupAmounts(const UINT8* saSetup, UINT8 function, PolicyValues& values) {
-  values.busCount = ReadUint8(saSetup, kSaSetupPortBusCountOffset + function);
-  values.memSizeMb = ReadUint16(saSetup, kSaSetupPortMemSizeMbOffset + 2 * function);
-  values.ioSizeKb = ReadUint8(saSetup, kSaSetupPortIoSizeKbOffset + function);
-  RecordFieldRead(kDecisionSaSetup, kFieldBusCount, kSaSetupPortBusCountOffset + function,
-                  values.busCount);
-  RecordFieldRead(kDecisionSaSetup, kFieldMemSizeMb, kSaSetupPortMemSizeMbOffset + 2 * function,
-                  values.memSizeMb);
-  RecordFieldRead(kDecisionSaSetup, kFieldIoSizeKb, kSaSetupPortIoSizeKbOffset + function,
-                  values.ioSizeKb);
-}
+// Where one setup variable keeps a port's three amounts: an array each, by
+// the port's element.
+struct SetupAmountOffsets {
+  DecisionSource source;
+  UINT16 busCount;   // UINT8 per element
+  UINT16 memSizeMb;  // UINT16 per element
+  UINT16 ioSizeKb;   // UINT8 per element
+};
 
-void TakePchSetupAmounts(const UINT8* pchSetup, UINT8 element, PolicyValues& values) {
-  values.busCount = ReadUint8(pchSetup, kPchSetupPortBusCountOffset + element);
-  values.memSizeMb = ReadUint16(pchSetup, kPchSetupPortMemSizeMbOffset + 2 * element);
-  values.ioSizeKb = ReadUint8(pchSetup, kPchSetupPortIoSizeKbOffset + element);
-  RecordFieldRead(kDecisionPchSetup, kFieldBusCount, kPchSetupPortBusCountOffset + element,
-                  values.busCount);
-  RecordFieldRead(kDecisionPchSetup, kFieldMemSizeMb, kPchSetupPortMemSizeMbOffset + 2 * element,
-                  values.memSizeMb);
-  RecordFieldRead(kDecisionPchSetup, kFieldIoSizeKb, kPchSetupPortIoSizeKbOffset + element,
-                  values.ioSizeKb);
+constexpr SetupAmountOffsets kSaSetupAmounts = {kDecisionSaSetup, kSaSetupPortBusCountOffset,
+                                                kSaSetupPortMemSizeMbOffset,
+                                                kSaSetupPortIoSizeKbOffset};
+constexpr SetupAmountOffsets kPchSetupAmounts = {kDecisionPchSetup, kPchSetupPortBusCountOffset,
+                                                 kPchSetupPortMemSizeMbOffset,
+                                                 kPchSetupPortIoSizeKbOffset};
+
+void TakeSetupAmounts(const UINT8* setup, const SetupAmountOffsets& at, UINT8 element,
+                      PolicyValues& values) {
+  const UINTN busCount = at.busCount + element;
+  const UINTN memSizeMb = at.memSizeMb + 2 * element;
+  const UINTN ioSizeKb = at.ioSizeKb + element;
+  values.busCount = ReadUint8(setup, busCount);
+  values.memSizeMb = ReadUint16(setup, memSizeMb);
+  values.ioSizeKb = ReadUint8(setup, ioSizeKb);
+  RecordFieldRead(at.source, kFieldBusCount, busCount, values.busCount);
+  RecordFieldRead(at.source, kFieldMemSizeMb, memSizeMb, values.memSizeMb);
+  RecordFieldRead(at.source, kFieldIoSizeKb, ioSizeKb, values.ioSizeKb);
 }
 
 // An override replaces all six values; it has no I/O amount of its own.
@@ -236,9 +241,9 @@ void ReadPaddingPolicy(HpcAddressKey key, UINT8& busCount, UINT16& memSizeMb, UI
   }
   if (port.hasSetupElement) {
     if (port.kind == SaPort && saSetup.read)
-      TakeSaSetupAmounts(saSetup.bytes, port.setupElement, values);
+      TakeSetupAmounts(saSetup.bytes, kSaSetupAmounts, port.setupElement, values);
     if (port.kind == PchPort && pchSetup.read) {
-      TakePchSetupAmounts(pchSetup.bytes, port.setupElement, values);
+      TakeSetupAmounts(pchSetup.bytes, kPchSetupAmounts, port.setupElement, values);
     }
   }
   if (!setup.read) {  // no override without its switches
